@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ui/MainControls.h"
+
+class QWidget;
+
+// Creates every control of the main window in `form` with its inventory name,
+// place, docking and design-time state. Start texts are set by StartTexts.
+void buildMainControls(QWidget *form, MainControls &c);

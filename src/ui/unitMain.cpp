@@ -1,0 +1,195 @@
+#include "ui/unitMain.h"
+
+#include "app/CopyNumbering.h"
+#include "datapath/ReceivePanes.h"
+#include "net/Binding.h"
+#include "net/ClientTable.h"
+#include "platform/Alerts.h"
+#include "platform/InstanceLock.h"
+#include "platform/LocalAddresses.h"
+#include "sending/SendList.h"
+#include "sending/TimedSend.h"
+#include "settings/SettingsStore.h"
+#include "ui/Assign.h"
+#include "ui/KeyPress.h"
+#include "ui/MainBuilder.h"
+#include "ui/ReceivePane.h"
+#include "ui/StartTexts.h"
+#include "ui/TitledPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolButton>
+
+TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
+    : QWidget(parent), m_alerts(alerts), m_geometry(this, m_c)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    if (!m_alerts) {
+        m_ownAlerts = std::make_unique<MessageBoxAlerts>(this);
+        m_alerts = m_ownAlerts.get();
+    }
+    buildMainControls(this, m_c);
+    resize(732, 529);
+
+    m_store = std::make_unique<SettingsStore>(m_c, m_geometry);
+    m_clients = std::make_unique<ClientTable>();
+    m_binding = new Binding(m_c, *m_clients, this);
+    m_sendList = new SendList(m_c, *m_store, [this] { return m_copyNumber; }, this);
+    m_timedSend = new TimedSend(m_c, m_tmCycleSend, m_tmAutoSend, this);
+    m_receivePanes = new ReceivePanes(m_c, *m_alerts, this);
+
+    m_tmAutoSend.setInterval(1000);
+    m_tmCycleSend.setInterval(1000);
+
+    wire();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::wire()
+{
+    connect(m_c.rbServer, &QRadioButton::clicked, m_binding, &Binding::rbServerClick);
+    connect(m_c.rbClient, &QRadioButton::clicked, m_binding, &Binding::rbClientClick);
+    connect(m_c.pnIOSetting, &TitledPanel::rollStateChanged, m_binding,
+            &Binding::pnIOSettingChangeRollState);
+    for (QLineEdit *e : {m_c.edtRemoteIP, m_c.edtUDPRemoteIP})
+        KeyPress::filter(e, [this](char &k) { m_binding->edtRemoteIPKeyPress(k); });
+    for (QLineEdit *e : {m_c.edtPort, m_c.edtUDPPort, m_c.edtUDPRemotePort})
+        KeyPress::filter(e, [this](char &k) { m_binding->edtUDPPortKeyPress(k); });
+
+    for (int k = 1; k <= MainControls::kEntries; ++k) {
+        connect(m_c.edt[k - 1], &QLineEdit::textChanged, m_sendList,
+                [this, k] { m_sendList->edtChange(k); });
+        connect(m_c.cb[k - 1], &QCheckBox::clicked, m_sendList,
+                [this, k] { m_sendList->cbClick(k); });
+    }
+
+    connect(m_c.cbCycleSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbCycleSendClick);
+    connect(m_c.cbAutoSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbAutoSendClick);
+
+    connect(m_c.cbHexDisplay, &QCheckBox::clicked, m_receivePanes,
+            &ReceivePanes::cbHexDisplayClick);
+    connect(m_c.btnStopDisplay, &QPushButton::clicked, m_receivePanes,
+            &ReceivePanes::btnStopDisplayClick);
+    connect(m_c.btnClearReceive, &QPushButton::clicked, m_receivePanes,
+            &ReceivePanes::btnClearReceiveClick);
+
+    connect(m_c.btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    // Alt+Enter presses the send button from anywhere, the multi-line boxes included.
+    for (QKeyCombination keys : {QKeyCombination(Qt::AltModifier, Qt::Key_Return),
+                                 QKeyCombination(Qt::AltModifier | Qt::KeypadModifier,
+                                                 Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_c.btnSendData->isEnabled())
+                m_c.btnSendData->click();
+        });
+    }
+}
+
+void TfrmMain::FormCreate()
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+}
+
+void TfrmMain::FormShow()
+{
+    setStartTexts(this, m_c);
+
+    m_c.lbIPList->clear();
+    m_c.lbIPList->addItems(localIPv4Addresses());
+    m_c.lbIPList->setCurrentRow(0);
+
+    m_binding->rbServerClick();
+    m_clients->Empty();
+
+    setWindowTitle(StartTexts::kCaption);
+    QGuiApplication::setApplicationDisplayName(StartTexts::kCaption);
+
+    m_copyNumber = CopyNumbering::Number(*m_store, m_lock);
+
+    m_c.btnDesktop->setIcon(QIcon::fromTheme(QStringLiteral("window-new")));
+
+    Assign::checked(m_c.cbAutoSend, false);
+    m_tmAutoSend.stop();
+    Assign::checked(m_c.cbCycleSend, false);
+    m_tmCycleSend.stop();
+
+    m_c.pnIOSetting->setRolled(true);
+
+    if (!m_store->LoadSettings(m_copyNumber)) {
+        m_store->WriteDefaultSettings(m_copyNumber);
+        if (!m_store->LoadSettings(m_copyNumber))
+            m_alerts->error(QStringLiteral("Invalid settings of copy %1").arg(m_copyNumber));
+    }
+
+    m_c.mmReceive->clear();
+    m_c.mmReceiveUDP->clear();
+}
+
+void TfrmMain::FormClose()
+{
+    m_store->DecrementCopyCounter();
+    m_store->SaveIOSettings(m_copyNumber);
+    m_store->SaveWindowSettings(m_copyNumber);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+        // The stored panel tops apply once the layout has its final size.
+        QTimer::singleShot(0, this, [this] { m_geometry.setLaidOut(); });
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed && m_shown) {
+        m_closed = true;
+        FormClose();
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCloseButton();
+    m_geometry.applyPending();
+}
+
+void TfrmMain::placeCloseButton()
+{
+    // Anchored to the right and bottom edges, over the status bar's free end.
+    m_c.btnClose->move(width() - m_c.btnClose->width() - 1,
+                       height() - m_c.btnClose->height() - 1);
+    m_c.btnClose->raise();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    // The send button is the default button: Enter that no control took presses it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (m_c.btnSendData->isEnabled())
+            m_c.btnSendData->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/MainControls.h"
+#include "ui/WindowGeometry.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class Alerts;
+class Binding;
+class ClientTable;
+class InstanceLock;
+class ReceivePanes;
+class SendList;
+class SettingsStore;
+class TimedSend;
+
+// The main window. It owns the controls, the components and the subsystems,
+// and wires the controls' events to the subsystems' handlers.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Without `alerts`, real message boxes are shown.
+    explicit TfrmMain(Alerts *alerts = nullptr, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    const MainControls &controls() const { return m_c; }
+    int copyNumber() const { return m_copyNumber; }
+    SettingsStore &store() { return *m_store; }
+    WindowGeometry &geometryStore() { return m_geometry; }
+    QTimer &tmAutoSend() { return m_tmAutoSend; }
+    QTimer &tmCycleSend() { return m_tmCycleSend; }
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void wire();
+    void placeCloseButton();
+
+    MainControls m_c{};
+    std::unique_ptr<Alerts> m_ownAlerts;
+    Alerts *m_alerts;
+    WindowGeometry m_geometry;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<ClientTable> m_clients;
+    std::unique_ptr<InstanceLock> m_lock;
+    QTimer m_tmAutoSend;
+    QTimer m_tmCycleSend;
+
+    Binding *m_binding;
+    SendList *m_sendList;
+    TimedSend *m_timedSend;
+    ReceivePanes *m_receivePanes;
+
+    int m_copyNumber = 0;
+    bool m_shown = false;
+    bool m_closed = false;
+};

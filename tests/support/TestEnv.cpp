@@ -1,0 +1,59 @@
+#include "support/TestEnv.h"
+
+#include "platform/SettingsKey.h"
+#include "ui/unitMain.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTest>
+
+TestEnv::TestEnv()
+{
+    const QString config = m_dir.filePath("config");
+    const QString runtime = m_dir.filePath("runtime");
+    QDir().mkpath(config);
+    QDir().mkpath(runtime);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // QSettings reads XDG_CONFIG_HOME once per process; point it here explicitly.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+}
+
+TestEnv::~TestEnv() = default;
+
+QString TestEnv::configFile() const
+{
+    return m_dir.filePath(QStringLiteral("config/%1/%2.conf")
+                              .arg(QLatin1String(SettingsKey::organization()),
+                                   QLatin1String(SettingsKey::application())));
+}
+
+QStringList RecordingAlerts::texts() const
+{
+    QStringList out;
+    for (const Message &m : messages)
+        out << m.text;
+    return out;
+}
+
+std::unique_ptr<TfrmMain> startWindow(RecordingAlerts &alerts)
+{
+    auto window = std::make_unique<TfrmMain>(&alerts);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    QCoreApplication::processEvents();
+    return window;
+}
+
+namespace {
+// The offscreen platform warns about size hints on every window; keep test logs readable.
+QtMessageHandler g_previous = nullptr;
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    g_previous(type, context, message);
+}
+const bool g_installed = (g_previous = qInstallMessageHandler(quietHandler), true);
+} // namespace

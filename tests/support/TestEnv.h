@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Alerts.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class TfrmMain;
+
+// A private settings folder and runtime folder for one test, so that tests run
+// in parallel and never touch the user's own settings or copy lock.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    QString configFile() const;
+    QString dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Message boxes recorded instead of shown.
+class RecordingAlerts : public Alerts {
+public:
+    struct Message {
+        QString kind; // "warning", "information", "error"
+        QString text;
+    };
+    void warning(const QString &text) override { messages.append({"warning", text}); }
+    void information(const QString &text) override { messages.append({"information", text}); }
+    void error(const QString &text) override { messages.append({"error", text}); }
+
+    QStringList texts() const;
+    QList<Message> messages;
+};
+
+// A main window as the program shows it, with recorded message boxes.
+std::unique_ptr<TfrmMain> startWindow(RecordingAlerts &alerts);

@@ -1,0 +1,287 @@
+// Loading and saving the per-copy settings, on a real settings file.
+#include "settings/SettingsStore.h"
+#include "support/TestEnv.h"
+#include "ui/CheckGroup.h"
+#include "ui/RadioGroup.h"
+#include "ui/unitMain.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void freshProfileWritesAndLoadsDefaults();
+    void damagedValueResetsEveryGroup_data();
+    void damagedValueResetsEveryGroup();
+    void missingTextOnlyEmptiesItsControl();
+    void itemIndexIsClamped_data();
+    void itemIndexIsClamped();
+    void roleFlags_data();
+    void roleFlags();
+    void storedClientRoleReadsServerAfterLoad();
+    void closeSavesIOAndWindowOnly();
+    void entriesSaveOnlyAfterTheListLoaded();
+    void editedEntryClearsHexFlagAndSaves();
+
+private:
+    // Writes the defaults of copy 0, then lets `change` edit the file.
+    template <typename F> void prepare(TestEnv &env, F change);
+};
+
+template <typename F> void TestSettings::prepare(TestEnv &env, F change)
+{
+    {
+        RecordingAlerts alerts;
+        auto w = startWindow(alerts); // the first start writes the defaults
+        w->close();
+    }
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    change(file);
+    file.sync();
+}
+
+void TestSettings::freshProfileWritesAndLoadsDefaults()
+{
+    TestEnv env;
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    const MainControls &c = w->controls();
+
+    QCOMPARE(w->copyNumber(), 0);
+    QCOMPARE(w->width(), 742);
+    QCOMPARE(w->height(), 558);
+    QCOMPARE(c.edt[0]->text(), QStringLiteral("Korvex科技"));
+    QCOMPARE(c.edt[1]->text(), QStringLiteral("Korvex Tech"));
+    QCOMPARE(c.edt[2]->text(), QStringLiteral("Larkspan V3.1"));
+    QCOMPARE(c.edt[3]->text(), QStringLiteral("4B 6F 72 76 65 78"));
+    QCOMPARE(c.edt[4]->text(), QString());
+    for (int i = 0; i < MainControls::kEntries; ++i)
+        QCOMPARE(c.cb[i]->isChecked(), i == 3);
+    QCOMPARE(c.edtRemoteIP->text(), QStringLiteral("192.168.0.1"));
+    QCOMPARE(c.edtUDPRemotePort->text(), QStringLiteral("10001"));
+    QVERIFY(c.rbServer->isChecked());
+    QCOMPARE(c.rgSendOption->itemIndex(), 0);
+    QVERIFY(alerts.messages.isEmpty());
+
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("Counter").toInt(), 0);
+    QCOMPARE(file.value("0/Run").toInt(), 1);
+    QCOMPARE(file.value("0/Win/WinWidth").toInt(), 742);
+    QCOMPARE(file.value("0/Datalist/cb4").toInt(), 1);
+    QCOMPARE(file.value("0/Datalist/edt1").toString(), QStringLiteral("Korvex科技"));
+}
+
+void TestSettings::damagedValueResetsEveryGroup_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value"); // invalid: remove the value
+    QTest::newRow("cb7 missing") << "0/Datalist/cb7" << QVariant();
+    QTest::newRow("WinWidth missing") << "0/Win/WinWidth" << QVariant();
+    QTest::newRow("SendOption is text") << "0/IO/SendOption" << QVariant("two");
+    QTest::newRow("HexDisplay beyond 32 bits") << "0/IO/HexDisplay" << QVariant("4294967296");
+}
+
+void TestSettings::damagedValueResetsEveryGroup()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    TestEnv env;
+    prepare(env, [&](QSettings &f) {
+        f.setValue("0/Binding/TCPPort", "2345");
+        f.setValue("0/Datalist/edt9", "kept?");
+        f.setValue("0/IO/InboundTCP", 2);
+        if (value.isValid())
+            f.setValue(key, value);
+        else
+            f.remove(key);
+    });
+
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    const MainControls &c = w->controls();
+    QCOMPARE(c.edtPort->text(), QStringLiteral("10000"));
+    QCOMPARE(c.edt[8]->text(), QString());
+    QCOMPARE(c.rgInboundTCP->itemIndex(), 0);
+    QCOMPARE(w->width(), 742);
+    QVERIFY(alerts.messages.isEmpty());
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("0/Binding/TCPPort").toString(), QStringLiteral("10000"));
+}
+
+void TestSettings::missingTextOnlyEmptiesItsControl()
+{
+    TestEnv env;
+    prepare(env, [](QSettings &f) {
+        f.setValue("0/Datalist/edt8", "stays");
+        f.setValue("0/Binding/TCPPort", "2345");
+        f.remove("0/Datalist/edt7");
+        f.remove("0/Binding/UDPRemoteIP");
+    });
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    const MainControls &c = w->controls();
+    QCOMPARE(c.edt[6]->text(), QString());
+    QCOMPARE(c.edtUDPRemoteIP->text(), QString()); // not the design-time 127.0.0.1
+    QCOMPARE(c.edt[7]->text(), QStringLiteral("stays"));
+    QCOMPARE(c.edtPort->text(), QStringLiteral("2345"));
+}
+
+void TestSettings::itemIndexIsClamped_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("7 is the last item") << 7 << 2;
+    QTest::newRow("-3 selects none") << -3 << -1;
+    QTest::newRow("1 as stored") << 1 << 1;
+}
+
+void TestSettings::itemIndexIsClamped()
+{
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    TestEnv env;
+    prepare(env, [&](QSettings &f) {
+        f.setValue("0/IO/SendOption", stored);
+        f.setValue("0/IO/InboundUDP", stored);
+    });
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    QCOMPARE(w->controls().rgSendOption->itemIndex(), shown);
+    QCOMPARE(w->controls().rgInboundUDP->itemIndex(), shown);
+}
+
+void TestSettings::roleFlags_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<int>("client");
+    QTest::addColumn<bool>("serverSet");
+    QTest::addColumn<bool>("clientSet");
+    QTest::newRow("server") << 1 << 0 << true << false;
+    QTest::newRow("client") << 0 << 1 << false << true;
+    QTest::newRow("both: client wins") << 1 << 1 << false << true;
+    QTest::newRow("neither") << 0 << 0 << false << false;
+}
+
+void TestSettings::roleFlags()
+{
+    QFETCH(int, server);
+    QFETCH(int, client);
+    QFETCH(bool, serverSet);
+    QFETCH(bool, clientSet);
+    TestEnv env;
+    prepare(env, [&](QSettings &f) {
+        f.setValue("0/Binding/ServerChecked", server);
+        f.setValue("0/Binding/ClientChecked", client);
+    });
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    const MainControls &c = w->controls();
+    QCOMPARE(c.rbServer->isChecked(), serverSet);
+    QCOMPARE(c.rbClient->isChecked(), clientSet);
+    if (clientSet) { // the client role's layout
+        QVERIFY(!c.pnClientIO->isHidden());
+        QVERIFY(c.pnServerIO->isHidden());
+        QVERIFY(c.pnConnectionList->isHidden());
+        QVERIFY(c.edtRemoteIP->isEnabled());
+    }
+}
+
+void TestSettings::storedClientRoleReadsServerAfterLoad()
+{
+    TestEnv env;
+    prepare(env, [](QSettings &f) {
+        f.setValue("0/Binding/ServerChecked", 0);
+        f.setValue("0/Binding/ClientChecked", 1);
+    });
+    {
+        RecordingAlerts alerts;
+        auto w = startWindow(alerts);
+        QVERIFY(w->controls().rbClient->isChecked());
+        QSettings file(env.configFile(), QSettings::IniFormat);
+        QCOMPARE(file.value("0/Binding/ServerChecked").toInt(), 1);
+        QCOMPARE(file.value("0/Binding/ClientChecked").toInt(), 0);
+        w->close(); // no bind attempt in between
+    }
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    QVERIFY(w->controls().rbServer->isChecked());
+}
+
+void TestSettings::closeSavesIOAndWindowOnly()
+{
+    TestEnv env;
+    {
+        RecordingAlerts alerts;
+        auto w = startWindow(alerts);
+        const MainControls &c = w->controls();
+        c.rgSendOption->setItemIndex(2);
+        c.cgClientIO->setChecked(1, true);
+        c.cbAutoClear->setChecked(true);
+        c.edtUDPRemoteIP->setText("10.1.2.3");
+        c.edtPort->setText("4321");
+        w->resize(800, 600);
+        w->close();
+    }
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("0/IO/SendOption").toInt(), 2);
+    QCOMPARE(file.value("0/IO/ClientIO1").toInt(), 1);
+    QCOMPARE(file.value("0/IO/AutoClear").toInt(), 1);
+    QCOMPARE(file.value("0/Win/WinWidth").toInt(), 800);
+    QCOMPARE(file.value("0/Win/WinHeigh").toInt(), 600);
+    QCOMPARE(file.value("0/Binding/UDPRemoteIP").toString(), QStringLiteral("192.168.0.1"));
+    QCOMPARE(file.value("0/Binding/TCPPort").toString(), QStringLiteral("10000"));
+
+    // The saved geometry comes back, panel tops included.
+    const int udpTop = file.value("0/Win/ReceiveUDPTop").toInt();
+    const int bottomTop = file.value("0/Win/BottomTop").toInt();
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    QCOMPARE(w->size(), QSize(800, 600));
+    QTRY_COMPARE(w->geometryStore().bottomTop(), bottomTop);
+    QTRY_COMPARE(w->geometryStore().receiveUDPTop(), udpTop);
+    QCOMPARE(w->controls().rgSendOption->itemIndex(), 2);
+}
+
+void TestSettings::entriesSaveOnlyAfterTheListLoaded()
+{
+    TestEnv env;
+    RecordingAlerts alerts;
+    TfrmMain w(&alerts); // not shown: nothing loaded yet
+    w.controls().edt[6]->setText("early");
+    QVERIFY(!QFile::exists(env.configFile()) ||
+            !QSettings(env.configFile(), QSettings::IniFormat).contains("0/Datalist/edt7"));
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.controls().edt[6]->setText("late");
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("0/Datalist/edt7").toString(), QStringLiteral("late"));
+    QCOMPARE(file.value("0/Datalist/cb7").toInt(), 0);
+}
+
+void TestSettings::editedEntryClearsHexFlagAndSaves()
+{
+    TestEnv env;
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    const MainControls &c = w->controls();
+    QVERIFY(c.cb[3]->isChecked());
+    QTest::keyClicks(c.edt[3], " 4B");
+    QVERIFY(c.cb[3]->isChecked()); // still hex text
+    QTest::keyClicks(c.edt[3], "G");
+    QVERIFY(!c.cb[3]->isChecked());
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("0/Datalist/edt4").toString(), QStringLiteral("4B 6F 72 76 65 78 4BG"));
+    QCOMPARE(file.value("0/Datalist/cb4").toInt(), 0);
+
+    c.cb[0]->click(); // a flag the user sets on a text that is not hex is kept
+    QVERIFY(c.cb[0]->isChecked());
+    QCOMPARE(QSettings(env.configFile(), QSettings::IniFormat).value("0/Datalist/cb1").toInt(), 1);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
