@@ -28,6 +28,9 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QToolButton>
 
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
@@ -40,6 +43,11 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     }
     buildMainControls(this, m_c);
     resize(732, 529);
+
+    m_endpoints.TCPServer = new QTcpServer(this);
+    m_endpoints.TCPClient = new QTcpSocket(this);
+    m_endpoints.IdUDPServer = new QUdpSocket(this);
+    m_endpoints.IdUDPClient = new QUdpSocket(this);
 
     m_store = std::make_unique<SettingsStore>(m_c, m_geometry);
     m_clients = std::make_unique<ClientTable>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/Endpoints.h"
 #include "ui/MainControls.h"
 #include "ui/WindowGeometry.h"
 
@@ -31,6 +32,8 @@ public:
     WindowGeometry &geometryStore() { return m_geometry; }
     QTimer &tmAutoSend() { return m_tmAutoSend; }
     QTimer &tmCycleSend() { return m_tmCycleSend; }
+    const Endpoints &endpoints() const { return m_endpoints; }
+    ClientTable &clients() { return *m_clients; }
 
     void FormCreate();
     void FormShow();
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<ClientTable> m_clients;
     std::unique_ptr<InstanceLock> m_lock;
+    Endpoints m_endpoints;
     QTimer m_tmAutoSend;
     QTimer m_tmCycleSend;
 
