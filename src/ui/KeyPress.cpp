@@ -22,7 +22,11 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        char c = characterOf(static_cast<QKeyEvent *>(event));
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Enter belongs to the window's default button before any key filter sees it.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return false;
+        char c = characterOf(key);
         if (c == 0)
             return false;
         m_handler(c);

@@ -366,6 +366,8 @@ void buildMenus(QWidget *form, MainControls &c)
 void buildMainControls(QWidget *form, MainControls &c)
 {
     QVBoxLayout *root = vbox(form);
+    // Like any classic form, the window may be sized freely.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
 
     c.spBottomTop = make<QSplitter>(form, "spBottomTop", Qt::Vertical);
     c.spBottomTop->setHandleWidth(2);

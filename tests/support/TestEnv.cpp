@@ -46,14 +46,3 @@ std::unique_ptr<TfrmMain> startWindow(RecordingAlerts &alerts)
     return window;
 }
 
-namespace {
-// The offscreen platform warns about size hints on every window; keep test logs readable.
-QtMessageHandler g_previous = nullptr;
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    g_previous(type, context, message);
-}
-const bool g_installed = (g_previous = qInstallMessageHandler(quietHandler), true);
-} // namespace
