@@ -25,7 +25,7 @@ void MessageBoxAlerts::show(Kind kind, const QString &text)
         box.setWindowTitle(QStringLiteral("错误"));
         break;
     }
-    box.setText(text);
+    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))); // a lone CR breaks the line
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -2,6 +2,8 @@
 
 #include "app/CopyNumbering.h"
 #include "datapath/ReceivePanes.h"
+#include "datapath/SendEngine.h"
+#include "datapath/UdpSender.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "platform/Alerts.h"
@@ -22,6 +24,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -55,6 +58,8 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     m_sendList = new SendList(m_c, *m_store, [this] { return m_copyNumber; }, this);
     m_timedSend = new TimedSend(m_c, m_tmCycleSend, m_tmAutoSend, this);
     m_receivePanes = new ReceivePanes(m_c, *m_alerts, this);
+    m_udpSender = std::make_unique<UdpSender>(m_endpoints.IdUDPClient);
+    m_sendEngine = new SendEngine(m_c, m_endpoints, *m_clients, *m_udpSender, *m_alerts, this);
 
     m_tmAutoSend.setInterval(1000);
     m_tmCycleSend.setInterval(1000);
@@ -92,6 +97,15 @@ void TfrmMain::wire()
             &ReceivePanes::btnStopDisplayClick);
     connect(m_c.btnClearReceive, &QPushButton::clicked, m_receivePanes,
             &ReceivePanes::btnClearReceiveClick);
+
+    connect(m_c.btnSendData, &QPushButton::clicked, m_sendEngine, &SendEngine::btnSendDataClick);
+    connect(m_c.btnClearSend, &QPushButton::clicked, m_sendEngine,
+            &SendEngine::btnClearSendClick);
+    connect(m_c.mmReceive, &ReceivePane::keyPressed, m_sendEngine,
+            &SendEngine::mmReceiveKeyPress);
+    connect(m_c.mmReceiveUDP, &ReceivePane::keyPressed, m_sendEngine,
+            &SendEngine::mmReceiveUDPKeyPress);
+    connect(m_c.btnCounterReset, &QPushButton::clicked, this, &TfrmMain::btnCounterResetClick);
 
     connect(m_c.btnClose, &QPushButton::clicked, this, &QWidget::close);
 
@@ -180,6 +194,12 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeCloseButton();
     m_geometry.applyPending();
+}
+
+void TfrmMain::btnCounterResetClick()
+{
+    for (QLabel *counter : {m_c.lbRX, m_c.lbTX, m_c.lbUDPRX, m_c.lbUDPTX})
+        counter->setText(QStringLiteral("0"));
 }
 
 void TfrmMain::placeCloseButton()

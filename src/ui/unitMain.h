@@ -13,6 +13,8 @@ class Binding;
 class ClientTable;
 class InstanceLock;
 class ReceivePanes;
+class SendEngine;
+class UdpSender;
 class SendList;
 class SettingsStore;
 class TimedSend;
@@ -34,6 +36,7 @@ public:
     QTimer &tmCycleSend() { return m_tmCycleSend; }
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &clients() { return *m_clients; }
+    SendEngine &sendEngine() { return *m_sendEngine; }
 
     void FormCreate();
     void FormShow();
@@ -48,6 +51,7 @@ protected:
 private:
     void wire();
     void placeCloseButton();
+    void btnCounterResetClick();
 
     MainControls m_c{};
     std::unique_ptr<Alerts> m_ownAlerts;
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<ClientTable> m_clients;
     std::unique_ptr<InstanceLock> m_lock;
     Endpoints m_endpoints;
+    std::unique_ptr<UdpSender> m_udpSender;
     QTimer m_tmAutoSend;
     QTimer m_tmCycleSend;
 
@@ -64,6 +69,7 @@ private:
     SendList *m_sendList;
     TimedSend *m_timedSend;
     ReceivePanes *m_receivePanes;
+    SendEngine *m_sendEngine;
 
     int m_copyNumber = 0;
     bool m_shown = false;

@@ -1,0 +1,387 @@
+// Sending from the send area and from keystrokes, to real loopback peers.
+#include "datapath/SendEngine.h"
+#include "datapath/TrafficCounters.h"
+#include "net/ClientTable.h"
+#include "support/TestEnv.h"
+#include "ui/RadioGroup.h"
+#include "ui/ReceivePane.h"
+#include "ui/StartTexts.h"
+#include "ui/unitMain.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkDatagram>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+// A window with its endpoints bound, TCP peers and a UDP destination peer.
+class Rig {
+public:
+    Rig() : window(startWindow(alerts)), c(window->controls())
+    {
+        udpPeer.bind(QHostAddress::LocalHost, 0);
+        c.edtUDPRemoteIP->setText("127.0.0.1");
+        c.edtUDPRemotePort->setText(QString::number(udpPeer.localPort()));
+        server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    void bind() { c.btnActivate->setText(StartTexts::kBound); }
+
+    // A client of the window's server role, entered as the window enters a client.
+    QTcpSocket *addClient()
+    {
+        auto *peer = new QTcpSocket(window.get());
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!server.waitForNewConnection(5000) || !peer->waitForConnected(5000))
+            qWarning("loopback connection failed");
+        QTcpSocket *accepted = server.nextPendingConnection();
+        ClientTable &table = window->clients();
+        int index = 0;
+        while (index <= table.highWater() && table.record(index).inUse)
+            ++index;
+        table.setHighWater(qMax(table.highWater(), index));
+        ClientRecord &r = table.record(index);
+        r.handle = qint32(accepted->socketDescriptor());
+        r.connection = accepted;
+        r.address = QHostAddress(accepted->peerAddress().toIPv4Address()).toString();
+        r.inUse = true;
+        c.lbTCPClient->addItem(r.entryText());
+        return peer;
+    }
+
+    // The window as a client of a server here; returns the server's side.
+    QTcpSocket *connectAsClient()
+    {
+        c.rbClient->click();
+        window->endpoints().TCPClient->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!server.waitForNewConnection(5000))
+            qWarning("no connection from the window");
+        QTcpSocket *accepted = server.nextPendingConnection();
+        if (!QTest::qWaitFor([this] {
+                return window->endpoints().TCPClient->state() == QAbstractSocket::ConnectedState;
+            }))
+            qWarning("the window never saw its connection");
+        return accepted;
+    }
+
+    QByteArray datagram()
+    {
+        if (!QTest::qWaitFor([this] { return udpPeer.hasPendingDatagrams(); }))
+            return "<none>";
+        return udpPeer.receiveDatagram().data();
+    }
+
+    void send(const QString &text, int option, bool hex = false)
+    {
+        c.mmSendData->setPlainText(text);
+        c.cbSendHex->setChecked(hex);
+        c.rgSendOption->setItemIndex(option);
+        c.btnSendData->click();
+    }
+
+    // Runs the event loop meanwhile: the window's sockets write from it.
+    static QByteArray received(QTcpSocket *peer, int bytes)
+    {
+        QByteArray data;
+        (void)QTest::qWaitFor([&] {
+            data += peer->readAll();
+            return data.size() >= bytes;
+        });
+        return data;
+    }
+
+    // True when nothing more arrives within a short while.
+    static bool quiet(QAbstractSocket *peer)
+    {
+        QTest::qWait(50);
+        return peer->bytesAvailable() == 0 &&
+               !(qobject_cast<QUdpSocket *>(peer) &&
+                 static_cast<QUdpSocket *>(peer)->hasPendingDatagrams());
+    }
+
+    RecordingAlerts alerts;
+    TestEnv env;
+    std::unique_ptr<TfrmMain> window;
+    const MainControls &c;
+    QTcpServer server;
+    QUdpSocket udpPeer;
+};
+
+int counter(const QLabel *label) { return label->text().toInt(); }
+
+} // namespace
+
+class TestSendEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void sendOptionRoutes_data();
+    void sendOptionRoutes();
+    void broadcastToThreeClients();
+    void selectedClientOnly();
+    void noClientsStopsTheWholeSend();
+    void pendingClientConnectionCountsSilently();
+    void udpPartFailsAfterTcpPart_data();
+    void udpPartFailsAfterTcpPart();
+    void emptySendAreaSendsEmptyDatagram();
+    void payloadBytes_data();
+    void payloadBytes();
+    void unboundRefusesEverySend();
+    void keystrokes();
+    void clearSendArea();
+};
+
+void TestSendEngine::sendOptionRoutes_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<bool>("udp");
+    for (bool server : {true, false}) {
+        const char *role = server ? "server" : "client";
+        QTest::addRow("%s, both", role) << server << 0 << true << true;
+        QTest::addRow("%s, TCP only", role) << server << 1 << true << false;
+        QTest::addRow("%s, UDP only", role) << server << 2 << false << true;
+        QTest::addRow("%s, none selected", role) << server << -1 << false << false;
+    }
+}
+
+void TestSendEngine::sendOptionRoutes()
+{
+    QFETCH(bool, server);
+    QFETCH(int, option);
+    QFETCH(bool, tcp);
+    QFETCH(bool, udp);
+    Rig rig;
+    rig.bind();
+    QTcpSocket *peer = server ? rig.addClient() : rig.connectAsClient();
+    rig.send("ping", option);
+
+    if (tcp)
+        QCOMPARE(Rig::received(peer, 4), QByteArray("ping"));
+    QCOMPARE(counter(rig.c.lbTX), tcp ? 4 : 0);
+    QCOMPARE(counter(rig.c.lbUDPTX), udp ? 4 : 0);
+    if (udp)
+        QCOMPARE(rig.datagram(), QByteArray("ping"));
+    QVERIFY(Rig::quiet(&rig.udpPeer));
+    QVERIFY(rig.alerts.messages.isEmpty());
+    QVERIFY(Rig::quiet(peer));
+}
+
+void TestSendEngine::broadcastToThreeClients()
+{
+    Rig rig;
+    rig.bind();
+    QList<QTcpSocket *> peers = {rig.addClient(), rig.addClient(), rig.addClient()};
+    rig.c.cbBroadcast->setChecked(true);
+    rig.send("hello", 0);
+    for (QTcpSocket *peer : peers)
+        QCOMPARE(Rig::received(peer, 5), QByteArray("hello"));
+    QCOMPARE(counter(rig.c.lbTX), 15);
+    QCOMPARE(counter(rig.c.lbUDPTX), 5);
+    QCOMPARE(rig.datagram(), QByteArray("hello"));
+}
+
+void TestSendEngine::selectedClientOnly()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *first = rig.addClient();
+    QTcpSocket *second = rig.addClient();
+    QVERIFY(rig.c.lbTCPClient->selectedItems().isEmpty());
+    rig.send("x", 1);
+    QCOMPARE(rig.c.lbTCPClient->currentRow(), 0);
+    QCOMPARE(Rig::received(first, 1), QByteArray("x"));
+    QVERIFY(Rig::quiet(second));
+
+    rig.c.lbTCPClient->setCurrentRow(1);
+    rig.send("y", 1);
+    QCOMPARE(Rig::received(second, 1), QByteArray("y"));
+    QVERIFY(Rig::quiet(first));
+    QCOMPARE(counter(rig.c.lbTX), 2);
+}
+
+void TestSendEngine::noClientsStopsTheWholeSend()
+{
+    Rig rig;
+    rig.bind();
+    rig.send("abc", 0);
+    QCOMPARE(rig.alerts.texts(),
+             QStringList({"没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，"
+                          "请更改发送设置！"}));
+    QCOMPARE(rig.alerts.messages[0].kind, QStringLiteral("warning"));
+    QVERIFY(Rig::quiet(&rig.udpPeer));
+
+    rig.alerts.messages.clear();
+    rig.send("abc", 2);
+    QCOMPARE(rig.datagram(), QByteArray("abc"));
+    QVERIFY(rig.alerts.messages.isEmpty());
+}
+
+void TestSendEngine::pendingClientConnectionCountsSilently()
+{
+    Rig rig;
+    rig.bind();
+    rig.c.rbClient->click();
+    // A listener that never accepts keeps the connection pending only briefly on
+    // loopback, so use an address that does not answer at all.
+    rig.window->endpoints().TCPClient->connectToHost(QHostAddress("192.0.2.1"), 9);
+    QCOMPARE(rig.window->endpoints().TCPClient->state(), QAbstractSocket::ConnectingState);
+    rig.send("12345", 0);
+    QCOMPARE(counter(rig.c.lbTX), 5);
+    QCOMPARE(rig.datagram(), QByteArray("12345"));
+    QVERIFY(rig.alerts.messages.isEmpty());
+    rig.window->endpoints().TCPClient->abort();
+}
+
+void TestSendEngine::udpPartFailsAfterTcpPart_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("size");
+    // "peer" keeps the UDP peer's own port
+    QTest::newRow("empty port") << "127.0.0.1" << "" << 4;
+    QTest::newRow("port beyond 65535") << "127.0.0.1" << "65536" << 4;
+    QTest::newRow("datagram too large") << "127.0.0.1" << "peer" << 65508;
+    QTest::newRow("broadcast destination") << "255.255.255.255" << "peer" << 4;
+}
+
+void TestSendEngine::udpPartFailsAfterTcpPart()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(int, size);
+    Rig rig;
+    rig.bind();
+    QTcpSocket *peer = rig.addClient();
+    rig.c.edtUDPRemoteIP->setText(host);
+    if (port != "peer")
+        rig.c.edtUDPRemotePort->setText(port);
+    const QString text(size, QLatin1Char('z'));
+    rig.send(text, 0);
+    QCOMPARE(Rig::received(peer, size).size(), size);
+    QCOMPARE(counter(rig.c.lbTX), size);
+    QCOMPARE(counter(rig.c.lbUDPTX), 0);
+    QCOMPARE(rig.alerts.texts(), QStringList({"数据发往UDP网络失败"}));
+}
+
+void TestSendEngine::emptySendAreaSendsEmptyDatagram()
+{
+    Rig rig;
+    rig.bind();
+    rig.send("", 2);
+    QVERIFY(QTest::qWaitFor([&] { return rig.udpPeer.hasPendingDatagrams(); }));
+    const QNetworkDatagram d = rig.udpPeer.receiveDatagram();
+    QVERIFY(d.isValid());
+    QCOMPARE(d.data().size(), 0);
+    QCOMPARE(counter(rig.c.lbUDPTX), 0);
+    QVERIFY(rig.alerts.messages.isEmpty());
+
+    // A datagram of 65507 bytes is the largest that goes.
+    rig.send(QString(65507, QLatin1Char('m')), 2);
+    QCOMPARE(rig.datagram().size(), 65507);
+}
+
+void TestSendEngine::payloadBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("GBK text") << "Korvex科技" << false
+                              << QByteArray("\x4B\x6F\x72\x76\x65\x78\xBF\xC6\xBC\xBC");
+    QTest::newRow("two lines") << "ab\ncd" << false << QByteArray("ab\r\ncd");
+    QTest::newRow("outer spaces are sent") << "  hi  " << false << QByteArray("  hi  ");
+    QTest::newRow("not in GBK") << "a😀b" << false << QByteArray("a?b");
+    QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
+    QTest::newRow("hex odd") << "4 142 4" << true << QByteArray("\x41\x42\x40");
+}
+
+void TestSendEngine::payloadBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, bytes);
+    Rig rig;
+    rig.bind();
+    rig.send(text, 2, hex);
+    QCOMPARE(rig.datagram(), bytes);
+    QCOMPARE(rig.c.mmSendData->toPlainText(), text); // the send area is left as it was
+}
+
+void TestSendEngine::unboundRefusesEverySend()
+{
+    Rig rig;
+    rig.send("abc", 2);
+    emit rig.c.mmReceive->keyPressed('A');
+    emit rig.c.mmReceiveUDP->keyPressed('B');
+    QCOMPARE(rig.alerts.texts(), QStringList({"请先绑定接口", "请先绑定接口", "请先绑定接口"}));
+    QCOMPARE(rig.alerts.messages[0].kind, QStringLiteral("information"));
+    QVERIFY(Rig::quiet(&rig.udpPeer));
+
+    // A hex text that ends in a line break is refused by the send button.
+    rig.bind();
+    rig.alerts.messages.clear();
+    rig.send("41 42\n", 2, true);
+    QCOMPARE(rig.alerts.texts(), QStringList({"含有非16进制数据，不能以16进制模式发送"}));
+    QVERIFY(Rig::quiet(&rig.udpPeer));
+}
+
+void TestSendEngine::keystrokes()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *server = rig.connectAsClient();
+    rig.c.rgSendOption->setItemIndex(2); // keystrokes ignore the send option
+    rig.c.cbSendHex->setChecked(true);   // ... and the hex box
+
+    emit rig.c.mmReceive->keyPressed('A');
+    QCOMPARE(Rig::received(server, 1), QByteArray("A"));
+    QCOMPARE(counter(rig.c.lbTX), 1);
+    QCOMPARE(rig.c.mmSendData->toPlainText(), QStringLiteral("A"));
+    QVERIFY(rig.c.mmReceive->bytes().isEmpty());
+
+    emit rig.c.mmReceive->keyPressed('\r');
+    QCOMPARE(Rig::received(server, 1), QByteArray("\r"));
+    QCOMPARE(counter(rig.c.lbTX), 2);
+
+    emit rig.c.mmReceiveUDP->keyPressed('u');
+    QCOMPARE(rig.datagram(), QByteArray("u"));
+    QCOMPARE(counter(rig.c.lbUDPTX), 1);
+    QCOMPARE(rig.c.mmSendData->toPlainText().size(), 2); // "A" and the line break only
+    QVERIFY(rig.alerts.messages.isEmpty());
+}
+
+void TestSendEngine::clearSendArea()
+{
+    Rig rig;
+    rig.c.mmSendData->setPlainText("something");
+    rig.c.cbSendHex->setChecked(true);
+    rig.c.btnClearSend->click();
+    QVERIFY(rig.c.mmSendData->toPlainText().isEmpty());
+    QVERIFY(rig.c.mmSendData->hasFocus());
+    QVERIFY(rig.c.cbSendHex->isChecked());
+
+    rig.c.lbRX->setText("7");
+    rig.c.lbUDPTX->setText("9");
+    rig.c.btnCounterReset->click();
+    for (QLabel *l : {rig.c.lbRX, rig.c.lbTX, rig.c.lbUDPRX, rig.c.lbUDPTX})
+        QCOMPARE(l->text(), QStringLiteral("0"));
+
+    // Counts go past 32 bits without turning negative.
+    rig.c.lbTX->setText("2147483647");
+    TrafficCounters::add(rig.c.lbTX, 1);
+    QCOMPARE(rig.c.lbTX->text(), QStringLiteral("2147483648"));
+    TrafficCounters::add(rig.c.lbTX, 4294967296LL);
+    QCOMPARE(rig.c.lbTX->text(), QStringLiteral("6442450944"));
+}
+
+QTEST_MAIN(TestSendEngine)
+#include "tst_sendengine.moc"
