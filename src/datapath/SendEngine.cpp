@@ -105,8 +105,11 @@ void SendEngine::SendPayload(const QByteArray &payload, const Caller &caller)
                 break;
             }
         }
-        if (m_c.rbClient->isChecked())
-            sendTcpClient(payload);
+        if (m_c.rbClient->isChecked() && !writeToServer(payload)) {
+            fail(caller, kTcpFailed);
+            if (caller.clientTcpFailureEnds)
+                return;
+        }
     }
     if ((option == 0 || option == 2) && !sendUdp(payload))
         fail(caller, kUdpFailed);
@@ -116,14 +119,15 @@ SendEngine::Tcp SendEngine::sendTcpServer(const QByteArray &payload)
 {
     if (m_c.lbTCPClient->count() == 0)
         return Tcp::NoClients;
-    return writeToClients(payload) ? Tcp::Sent : Tcp::Failed;
+    return writeToClients(payload, m_c.cbBroadcast->isChecked()) ? Tcp::Sent : Tcp::Failed;
 }
 
-bool SendEngine::writeToClients(const QByteArray &payload)
+bool SendEngine::writeToClients(const QByteArray &payload, bool all)
 {
-    const bool broadcast = m_c.cbBroadcast->isChecked();
     QString selected;
-    if (!broadcast) {
+    if (!all) {
+        if (m_c.lbTCPClient->count() == 0)
+            return true;
         if (m_c.lbTCPClient->selectedItems().isEmpty())
             m_c.lbTCPClient->setCurrentRow(0);
         selected = m_c.lbTCPClient->currentItem()->text();
@@ -131,7 +135,7 @@ bool SendEngine::writeToClients(const QByteArray &payload)
     for (int i = 0; i <= m_clients.highWater(); ++i) {
         const ClientRecord &r = m_clients.record(i);
         // A freed record holds handle 0 and matches no entry.
-        if (broadcast ? !r.inUse : r.entryText() != selected)
+        if (all ? !r.inUse : r.entryText() != selected)
             continue;
         if (!r.connection || r.connection->write(payload) < 0)
             return false;
@@ -140,14 +144,15 @@ bool SendEngine::writeToClients(const QByteArray &payload)
     return true;
 }
 
-void SendEngine::sendTcpClient(const QByteArray &payload)
+bool SendEngine::writeToServer(const QByteArray &payload)
 {
     // A connection still being set up takes nothing; a socket error goes to the
     // connection's own error handling, so the send counts and goes on either way.
     QTcpSocket *socket = m_endpoints.TCPClient;
-    if (socket->state() == QAbstractSocket::ConnectedState)
-        socket->write(payload);
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->write(payload) < 0)
+        return false;
     TrafficCounters::add(m_c.lbTX, payload.size());
+    return true;
 }
 
 bool SendEngine::sendUdp(const QByteArray &payload)
@@ -176,7 +181,10 @@ void SendEngine::mmReceiveKeyPress(char key)
             break;
         }
     } else if (m_c.rbClient->isChecked()) {
-        sendTcpClient(payload);
+        if (!writeToServer(payload)) {
+            m_alerts.warning(kTcpFailed);
+            return;
+        }
     } else {
         return;
     }

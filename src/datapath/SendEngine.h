@@ -42,13 +42,15 @@ public:
 
     // The UDP part: one datagram to the destination; counts it when sent.
     bool sendUdp(const QByteArray &payload);
+    // Writes to every client in use, or to the selected one (the first entry is
+    // selected when none is); counts each write. False when a write failed.
+    bool writeToClients(const QByteArray &payload, bool all);
+    // The client role's write; false when the connection refused it outright.
+    bool writeToServer(const QByteArray &payload);
 
 private:
     enum class Tcp { Sent, NoClients, Failed };
     Tcp sendTcpServer(const QByteArray &payload);
-    void sendTcpClient(const QByteArray &payload);
-    // Writes to every client in use, or to the selected one; false when a write failed.
-    bool writeToClients(const QByteArray &payload);
     void fail(const Caller &caller, const QString &message);
 
     const MainControls &m_c;

@@ -10,6 +10,9 @@ void MessageBoxAlerts::error(const QString &text) { show(Kind::Error, text); }
 
 void MessageBoxAlerts::show(Kind kind, const QString &text)
 {
+    if (m_open.contains(text))
+        return;
+    m_open.insert(text);
     QMessageBox box(m_parent);
     switch (kind) {
     case Kind::Warning:
@@ -28,4 +31,5 @@ void MessageBoxAlerts::show(Kind kind, const QString &text)
     box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))); // a lone CR breaks the line
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+    m_open.remove(text);
 }

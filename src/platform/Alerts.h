@@ -29,4 +29,7 @@ private:
     void show(Kind kind, const QString &text);
 
     QWidget *m_parent;
+    // Texts whose box is open: a flood that fails the same way must not stack
+    // nested boxes without bound.
+    QSet<QString> m_open;
 };

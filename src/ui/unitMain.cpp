@@ -2,6 +2,7 @@
 
 #include "app/CopyNumbering.h"
 #include "datapath/ReceivePanes.h"
+#include "datapath/RelayEngine.h"
 #include "datapath/SendEngine.h"
 #include "datapath/UdpSender.h"
 #include "net/Binding.h"
@@ -60,6 +61,7 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     m_receivePanes = new ReceivePanes(m_c, *m_alerts, this);
     m_udpSender = std::make_unique<UdpSender>(m_endpoints.IdUDPClient);
     m_sendEngine = new SendEngine(m_c, m_endpoints, *m_clients, *m_udpSender, *m_alerts, this);
+    m_relayEngine = new RelayEngine(m_c, m_endpoints, *m_clients, *m_sendEngine, *m_alerts, this);
 
     m_tmAutoSend.setInterval(1000);
     m_tmCycleSend.setInterval(1000);
@@ -106,6 +108,11 @@ void TfrmMain::wire()
     connect(m_c.mmReceiveUDP, &ReceivePane::keyPressed, m_sendEngine,
             &SendEngine::mmReceiveUDPKeyPress);
     connect(m_c.btnCounterReset, &QPushButton::clicked, this, &TfrmMain::btnCounterResetClick);
+
+    connect(m_endpoints.TCPClient, &QTcpSocket::readyRead, m_relayEngine,
+            &RelayEngine::TCPClientRead);
+    connect(m_endpoints.IdUDPServer, &QUdpSocket::readyRead, m_relayEngine,
+            &RelayEngine::IdUDPServerUDPRead);
 
     connect(m_c.btnClose, &QPushButton::clicked, this, &QWidget::close);
 

@@ -13,6 +13,7 @@ class Binding;
 class ClientTable;
 class InstanceLock;
 class ReceivePanes;
+class RelayEngine;
 class SendEngine;
 class UdpSender;
 class SendList;
@@ -37,6 +38,7 @@ public:
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &clients() { return *m_clients; }
     SendEngine &sendEngine() { return *m_sendEngine; }
+    RelayEngine &relayEngine() { return *m_relayEngine; }
 
     void FormCreate();
     void FormShow();
@@ -70,6 +72,7 @@ private:
     TimedSend *m_timedSend;
     ReceivePanes *m_receivePanes;
     SendEngine *m_sendEngine;
+    RelayEngine *m_relayEngine;
 
     int m_copyNumber = 0;
     bool m_shown = false;
