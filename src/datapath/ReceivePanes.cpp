@@ -6,6 +6,12 @@
 #include "ui/StartTexts.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPushButton>
 
 ReceivePanes::ReceivePanes(const MainControls &c, Alerts &alerts, QObject *parent)
@@ -40,4 +46,52 @@ void ReceivePanes::btnClearReceiveClick()
 {
     m_c.mmReceive->clear();
     m_c.mmReceiveUDP->clear();
+}
+
+QString ReceivePanes::captureFolder()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    if (QFileInfo(program).isWritable())
+        return program;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    return documents;
+}
+
+namespace {
+
+QString captureName(const QString &folder, const char *suffix)
+{
+    // The ISO date can stand in a file name on every system.
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDir(folder).filePath(QStringLiteral("保存") + now.toString(QStringLiteral("yyyy-MM-dd")) +
+                                 QLatin1Char(' ') + now.toString(QStringLiteral("HH.mm.ss")) +
+                                 QLatin1String(suffix));
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
+} // namespace
+
+void ReceivePanes::btnSaveDataClick()
+{
+    const QString folder = captureFolder();
+    const QString tcpName = captureName(folder, "TCP.txt");
+    if (!writeWhole(tcpName, m_c.mmReceive->bytes())) {
+        m_alerts.warning(QStringLiteral("保存数据失败"));
+        return;
+    }
+    const QString udpName = captureName(folder, "COM.txt");
+    if (!writeWhole(udpName, m_c.mmReceiveUDP->bytes())) {
+        m_alerts.warning(QStringLiteral("保存数据失败"));
+        return;
+    }
+    m_alerts.information(QDir::toNativeSeparators(tcpName) + QLatin1Char('\r') +
+                         QDir::toNativeSeparators(udpName) + QLatin1Char('\r') +
+                         QStringLiteral("保存成功"));
 }

@@ -15,6 +15,10 @@ public:
     void cbHexDisplayClick();
     void btnStopDisplayClick();
     void btnClearReceiveClick();
+    void btnSaveDataClick();
+
+    // The program's folder when it is writable, else the user's documents folder.
+    static QString captureFolder();
 
 private:
     const MainControls &m_c;

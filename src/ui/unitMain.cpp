@@ -99,6 +99,8 @@ void TfrmMain::wire()
             &ReceivePanes::btnStopDisplayClick);
     connect(m_c.btnClearReceive, &QPushButton::clicked, m_receivePanes,
             &ReceivePanes::btnClearReceiveClick);
+    connect(m_c.btnSaveData, &QPushButton::clicked, m_receivePanes,
+            &ReceivePanes::btnSaveDataClick);
 
     connect(m_c.btnSendData, &QPushButton::clicked, m_sendEngine, &SendEngine::btnSendDataClick);
     connect(m_c.btnClearSend, &QPushButton::clicked, m_sendEngine,

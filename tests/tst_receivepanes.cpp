@@ -1,0 +1,145 @@
+// The bar under the receive panes: hex display, stop, clear and save.
+#include "datapath/ReceivePanes.h"
+#include "support/TestEnv.h"
+#include "ui/ReceivePane.h"
+#include "ui/unitMain.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class TestReceivePanes : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void hexDisplayRoundTrip_data();
+    void hexDisplayRoundTrip();
+    void conversionErrorLeavesThePaneAlone();
+    void stopAndClear();
+    void saveWritesBothPanes_data();
+    void saveWritesBothPanes();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    RecordingAlerts m_alerts;
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+void TestReceivePanes::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    m_alerts.messages.clear();
+    m_window = startWindow(m_alerts);
+}
+
+void TestReceivePanes::cleanup()
+{
+    m_window.reset();
+    m_env.reset();
+}
+
+void TestReceivePanes::hexDisplayRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("tcp");
+    QTest::addColumn<QByteArray>("udp");
+    QTest::addColumn<QByteArray>("tcpHex");
+    QTest::addColumn<QByteArray>("udpHex");
+    QTest::newRow("two lines and a lone LF")
+        << QByteArray("ab\r\ncd") << QByteArray("x\ny") << QByteArray("61 62 0D 0A 63 64 ")
+        << QByteArray("78 0A 79 ");
+    QTest::newRow("GBK text, empty pane") << QByteArray("\xBF\xC6") << QByteArray()
+                                          << QByteArray("BF C6 ") << QByteArray();
+}
+
+void TestReceivePanes::hexDisplayRoundTrip()
+{
+    QFETCH(QByteArray, tcp);
+    QFETCH(QByteArray, udp);
+    QFETCH(QByteArray, tcpHex);
+    QFETCH(QByteArray, udpHex);
+    const MainControls &c = m_window->controls();
+    c.mmReceive->setBytes(tcp);
+    c.mmReceiveUDP->setBytes(udp);
+    c.cbHexDisplay->click();
+    QCOMPARE(c.mmReceive->bytes(), tcpHex);
+    QCOMPARE(c.mmReceiveUDP->bytes(), udpHex);
+    c.cbHexDisplay->click();
+    QCOMPARE(c.mmReceive->bytes(), tcp);
+    QCOMPARE(c.mmReceiveUDP->bytes(), udp);
+    QVERIFY(m_alerts.messages.isEmpty());
+}
+
+void TestReceivePanes::conversionErrorLeavesThePaneAlone()
+{
+    const MainControls &c = m_window->controls();
+    c.cbHexDisplay->click();
+    c.mmReceive->setBytes("41 00 42 ");
+    const QByteArray udp("41 42 \r\nplain text");
+    c.mmReceiveUDP->setBytes(udp);
+    c.cbHexDisplay->click();
+    QVERIFY(!c.cbHexDisplay->isChecked());
+    QCOMPARE(c.mmReceive->bytes(), QByteArray("A")); // shown up to the zero byte
+    QCOMPARE(c.mmReceiveUDP->bytes(), udp);
+    QCOMPARE(m_alerts.messages.size(), 1);
+    QCOMPARE(m_alerts.messages[0].kind, QStringLiteral("error"));
+}
+
+void TestReceivePanes::stopAndClear()
+{
+    const MainControls &c = m_window->controls();
+    c.btnStopDisplay->click();
+    QCOMPARE(c.btnStopDisplay->text(), QStringLiteral("继续显示接收"));
+    c.btnStopDisplay->click();
+    QCOMPARE(c.btnStopDisplay->text(), QStringLiteral("停止显示接收"));
+
+    c.mmReceive->setBytes("tcp");
+    c.mmReceiveUDP->setBytes("udp");
+    c.lbRX->setText("3");
+    c.lbUDPRX->setText("3");
+    c.btnClearReceive->click();
+    QVERIFY(c.mmReceive->bytes().isEmpty() && c.mmReceiveUDP->bytes().isEmpty());
+    QCOMPARE(c.lbRX->text(), QStringLiteral("3"));
+    QCOMPARE(c.lbUDPRX->text(), QStringLiteral("3"));
+}
+
+void TestReceivePanes::saveWritesBothPanes_data()
+{
+    QTest::addColumn<QByteArray>("tcp");
+    QTest::addColumn<QByteArray>("udp");
+    QTest::newRow("both empty") << QByteArray() << QByteArray();
+    QTest::newRow("text and lone LF") << QByteArray("a\nb\xBF\xC6") << QByteArray("41 42 ");
+}
+
+void TestReceivePanes::saveWritesBothPanes()
+{
+    QFETCH(QByteArray, tcp);
+    QFETCH(QByteArray, udp);
+    const MainControls &c = m_window->controls();
+    c.mmReceive->setBytes(tcp);
+    c.mmReceiveUDP->setBytes(udp);
+    c.btnSaveData->click();
+
+    QCOMPARE(m_alerts.messages.size(), 1);
+    QCOMPARE(m_alerts.messages[0].kind, QStringLiteral("information"));
+    const QStringList lines = m_alerts.messages[0].text.split(QLatin1Char('\r'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[2], QStringLiteral("保存成功"));
+    const QString date = QDate::currentDate().toString(Qt::ISODate);
+    QVERIFY2(lines[0].startsWith(ReceivePanes::captureFolder() + "/保存" + date + " "),
+             qPrintable(lines[0]));
+    QVERIFY(lines[0].endsWith("TCP.txt"));
+    QVERIFY(lines[1].endsWith("COM.txt"));
+    for (int i = 0; i < 2; ++i) {
+        QFile file(lines[i]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), i == 0 ? tcp : udp);
+        file.close();
+        QVERIFY(file.remove());
+    }
+}
+
+QTEST_MAIN(TestReceivePanes)
+#include "tst_receivepanes.moc"
