@@ -2,6 +2,7 @@
 #include "datapath/SendEngine.h"
 #include "datapath/TrafficCounters.h"
 #include "net/ClientTable.h"
+#include "support/Rig.h"
 #include "support/TestEnv.h"
 #include "ui/RadioGroup.h"
 #include "ui/ReceivePane.h"
@@ -21,104 +22,6 @@
 #include <QTest>
 #include <QUdpSocket>
 
-namespace {
-
-// A window with its endpoints bound, TCP peers and a UDP destination peer.
-class Rig {
-public:
-    Rig() : window(startWindow(alerts)), c(window->controls())
-    {
-        udpPeer.bind(QHostAddress::LocalHost, 0);
-        c.edtUDPRemoteIP->setText("127.0.0.1");
-        c.edtUDPRemotePort->setText(QString::number(udpPeer.localPort()));
-        server.listen(QHostAddress::LocalHost, 0);
-    }
-
-    void bind() { c.btnActivate->setText(StartTexts::kBound); }
-
-    // A client of the window's server role, entered as the window enters a client.
-    QTcpSocket *addClient()
-    {
-        auto *peer = new QTcpSocket(window.get());
-        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (!server.waitForNewConnection(5000) || !peer->waitForConnected(5000))
-            qWarning("loopback connection failed");
-        QTcpSocket *accepted = server.nextPendingConnection();
-        ClientTable &table = window->clients();
-        int index = 0;
-        while (index <= table.highWater() && table.record(index).inUse)
-            ++index;
-        table.setHighWater(qMax(table.highWater(), index));
-        ClientRecord &r = table.record(index);
-        r.handle = qint32(accepted->socketDescriptor());
-        r.connection = accepted;
-        r.address = QHostAddress(accepted->peerAddress().toIPv4Address()).toString();
-        r.inUse = true;
-        c.lbTCPClient->addItem(r.entryText());
-        return peer;
-    }
-
-    // The window as a client of a server here; returns the server's side.
-    QTcpSocket *connectAsClient()
-    {
-        c.rbClient->click();
-        window->endpoints().TCPClient->connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (!server.waitForNewConnection(5000))
-            qWarning("no connection from the window");
-        QTcpSocket *accepted = server.nextPendingConnection();
-        if (!QTest::qWaitFor([this] {
-                return window->endpoints().TCPClient->state() == QAbstractSocket::ConnectedState;
-            }))
-            qWarning("the window never saw its connection");
-        return accepted;
-    }
-
-    QByteArray datagram()
-    {
-        if (!QTest::qWaitFor([this] { return udpPeer.hasPendingDatagrams(); }))
-            return "<none>";
-        return udpPeer.receiveDatagram().data();
-    }
-
-    void send(const QString &text, int option, bool hex = false)
-    {
-        c.mmSendData->setPlainText(text);
-        c.cbSendHex->setChecked(hex);
-        c.rgSendOption->setItemIndex(option);
-        c.btnSendData->click();
-    }
-
-    // Runs the event loop meanwhile: the window's sockets write from it.
-    static QByteArray received(QTcpSocket *peer, int bytes)
-    {
-        QByteArray data;
-        (void)QTest::qWaitFor([&] {
-            data += peer->readAll();
-            return data.size() >= bytes;
-        });
-        return data;
-    }
-
-    // True when nothing more arrives within a short while.
-    static bool quiet(QAbstractSocket *peer)
-    {
-        QTest::qWait(50);
-        return peer->bytesAvailable() == 0 &&
-               !(qobject_cast<QUdpSocket *>(peer) &&
-                 static_cast<QUdpSocket *>(peer)->hasPendingDatagrams());
-    }
-
-    RecordingAlerts alerts;
-    TestEnv env;
-    std::unique_ptr<TfrmMain> window;
-    const MainControls &c;
-    QTcpServer server;
-    QUdpSocket udpPeer;
-};
-
-int counter(const QLabel *label) { return label->text().toInt(); }
-
-} // namespace
 
 class TestSendEngine : public QObject {
     Q_OBJECT

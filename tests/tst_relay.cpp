@@ -1,0 +1,285 @@
+// What arrives is shown, counted and forwarded, with real loopback peers.
+#include "support/Rig.h"
+#include "ui/CheckGroup.h"
+#include "ui/RadioGroup.h"
+#include "ui/ReceivePane.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+class TestRelay : public QObject {
+    Q_OBJECT
+private slots:
+    void serverRoleForwarding_data();
+    void serverRoleForwarding();
+    void clientRoleForwarding_data();
+    void clientRoleForwarding();
+    void stoppedDisplayStillCountsAndForwards();
+    void autoClear_data();
+    void autoClear();
+    void zeroByteEndsTheShownText();
+    void lineBreaksByRole();
+    void hexDisplayRunsChunksTogether();
+    void datagramSizes();
+    void largeTcpWritesBecomeDatagramsOfAtMost8192();
+    void badDestinationPortWarnsPerChunk();
+    void datagramBeforeTheConnectionCountsOnly();
+};
+
+void TestRelay::serverRoleForwarding_data()
+{
+    QTest::addColumn<bool>("fromUdp");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<int>("sender");       // which client sends a TCP chunk
+    QTest::addColumn<QList<int>>("tcpTo"); // clients that get a datagram's bytes
+    QTest::addColumn<bool>("udpOut");      // a datagram leaves for the destination
+    QTest::newRow("TCP, all clients to UDP") << false << 0 << 1 << QList<int>{} << true;
+    QTest::newRow("TCP, ignored") << false << 1 << 0 << QList<int>{} << false;
+    QTest::newRow("TCP, selected sender") << false << 2 << 0 << QList<int>{} << true;
+    QTest::newRow("TCP, other sender") << false << 2 << 1 << QList<int>{} << false;
+    QTest::newRow("UDP, to every client") << true << 0 << -1 << QList<int>{0, 1} << false;
+    QTest::newRow("UDP, ignored") << true << 1 << -1 << QList<int>{} << false;
+    QTest::newRow("UDP, to the selected client") << true << 2 << -1 << QList<int>{0} << false;
+}
+
+void TestRelay::serverRoleForwarding()
+{
+    QFETCH(bool, fromUdp);
+    QFETCH(int, option);
+    QFETCH(int, sender);
+    QFETCH(QList<int>, tcpTo);
+    QFETCH(bool, udpOut);
+    Rig rig;
+    rig.bind();
+    QList<QTcpSocket *> clients = {rig.addClient(), rig.addClient()};
+    (fromUdp ? rig.c.rgInboundUDP : rig.c.rgInboundTCP)->setItemIndex(option);
+
+    const QByteArray data("relay!");
+    if (fromUdp)
+        rig.sendDatagram(data);
+    else
+        clients[sender]->write(data);
+
+    ReceivePane *pane = fromUdp ? rig.c.mmReceiveUDP : rig.c.mmReceive;
+    QTRY_COMPARE(pane->bytes(), data);
+    QCOMPARE(counter(fromUdp ? rig.c.lbUDPRX : rig.c.lbRX), data.size());
+    for (int i = 0; i < clients.size(); ++i) {
+        if (tcpTo.contains(i))
+            QCOMPARE(Rig::received(clients[i], data.size()), data);
+        else
+            QVERIFY(Rig::quiet(clients[i]));
+    }
+    QCOMPARE(counter(rig.c.lbTX), int(tcpTo.size() * data.size()));
+    if (udpOut)
+        QCOMPARE(rig.datagram(), data);
+    else
+        QVERIFY(Rig::quiet(&rig.udpPeer));
+    QCOMPARE(counter(rig.c.lbUDPTX), udpOut ? data.size() : 0);
+    if (option == 2) // with nothing selected the first entry becomes selected
+        QCOMPARE(rig.c.lbTCPClient->currentRow(), 0);
+    QVERIFY(rig.alerts.messages.isEmpty());
+}
+
+void TestRelay::clientRoleForwarding_data()
+{
+    QTest::addColumn<bool>("fromUdp");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("TCP to UDP") << false << false;
+    QTest::newRow("TCP, not to UDP") << false << true;
+    QTest::newRow("UDP to TCP") << true << false;
+    QTest::newRow("UDP, not to TCP") << true << true;
+}
+
+void TestRelay::clientRoleForwarding()
+{
+    QFETCH(bool, fromUdp);
+    QFETCH(bool, ticked);
+    Rig rig;
+    rig.bind();
+    QTcpSocket *server = rig.connectAsClient();
+    rig.c.cgClientIO->setChecked(fromUdp ? 0 : 1, ticked);
+
+    const QByteArray data("bridge");
+    if (fromUdp)
+        rig.sendDatagram(data);
+    else
+        server->write(data);
+    QTRY_COMPARE((fromUdp ? rig.c.mmReceiveUDP : rig.c.mmReceive)->bytes(), data);
+
+    if (fromUdp) {
+        if (!ticked)
+            QCOMPARE(Rig::received(server, data.size()), data);
+        else
+            QVERIFY(Rig::quiet(server));
+        QCOMPARE(counter(rig.c.lbTX), ticked ? 0 : data.size());
+    } else {
+        if (!ticked)
+            QCOMPARE(rig.datagram(), data);
+        else
+            QVERIFY(Rig::quiet(&rig.udpPeer));
+        QCOMPARE(counter(rig.c.lbUDPTX), ticked ? 0 : data.size());
+    }
+}
+
+void TestRelay::stoppedDisplayStillCountsAndForwards()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *client = rig.addClient();
+    rig.c.cbAutoClear->setChecked(true);
+    rig.c.mmReceive->setBytes(QByteArray("line\r\n").repeated(60));
+    const QByteArray before = rig.c.mmReceive->bytes();
+    rig.c.btnStopDisplay->click();
+
+    client->write("hidden");
+    QCOMPARE(rig.datagram(), QByteArray("hidden"));
+    QCOMPARE(counter(rig.c.lbRX), 6);
+    QCOMPARE(rig.c.mmReceive->bytes(), before); // neither shown nor auto-cleared
+
+    rig.c.btnStopDisplay->click();
+    rig.c.cbAutoClear->setChecked(false);
+    client->write("shown");
+    QCOMPARE(rig.datagram(), QByteArray("shown"));
+    QCOMPARE(rig.c.mmReceive->bytes(), before + "shown");
+}
+
+void TestRelay::autoClear_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("50 lines stay") << 50 << false;
+    QTest::newRow("51 lines are cleared") << 51 << true;
+}
+
+void TestRelay::autoClear()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, cleared);
+    Rig rig;
+    rig.bind();
+    rig.c.cbAutoClear->setChecked(true);
+    const QByteArray old = QByteArray("x\r\n").repeated(lines);
+    rig.c.mmReceiveUDP->setBytes(old);
+    rig.sendDatagram("new");
+    QTRY_VERIFY(rig.c.mmReceiveUDP->bytes().endsWith("new"));
+    QCOMPARE(rig.c.mmReceiveUDP->bytes(), cleared ? QByteArray("new") : old + "new");
+}
+
+void TestRelay::zeroByteEndsTheShownText()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *client = rig.addClient();
+    const QByteArray data("ab\0cd", 5);
+    client->write(data);
+    QCOMPARE(rig.datagram(), data);
+    QCOMPARE(rig.c.mmReceive->bytes(), QByteArray("ab"));
+    QCOMPARE(counter(rig.c.lbRX), 5);
+    QCOMPARE(counter(rig.c.lbUDPTX), 5);
+}
+
+void TestRelay::lineBreaksByRole()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *client = rig.addClient();
+    client->write("a\n");
+    QCOMPARE(rig.datagram(), QByteArray("a\n"));
+    QCOMPARE(rig.c.mmReceive->bytes(), QByteArray("a\n")); // kept in the server role
+
+    rig.sendDatagram("b\n");
+    QTRY_COMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("b\r\n"));
+
+    Rig clientRig;
+    clientRig.bind();
+    QTcpSocket *server = clientRig.connectAsClient();
+    server->write("c\n");
+    QTRY_COMPARE(clientRig.c.mmReceive->bytes(), QByteArray("c\r\n"));
+}
+
+void TestRelay::hexDisplayRunsChunksTogether()
+{
+    Rig rig;
+    rig.bind();
+    rig.c.cbHexDisplay->click();
+    rig.sendDatagram("AB");
+    QTRY_COMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("41 42 "));
+    rig.sendDatagram("C");
+    QTRY_COMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("41 42 43 "));
+    rig.c.cbHexDisplay->click();
+    QCOMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("ABC"));
+}
+
+void TestRelay::datagramSizes()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *client = rig.addClient();
+    rig.c.btnStopDisplay->click();
+    rig.sendDatagram(QByteArray(9000, 'x')); // too large: dropped unseen and uncounted
+    rig.sendDatagram(QByteArray(8192, 'y'));
+    rig.sendDatagram(QByteArray());
+    QCOMPARE(Rig::received(client, 8192), QByteArray(8192, 'y'));
+    QTRY_COMPARE(counter(rig.c.lbUDPRX), 8192);
+    QCOMPARE(counter(rig.c.lbTX), 8192);
+    QVERIFY(Rig::quiet(client));
+}
+
+void TestRelay::largeTcpWritesBecomeDatagramsOfAtMost8192()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *client = rig.addClient();
+    rig.c.btnStopDisplay->click();
+    QByteArray data(100000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    client->write(data);
+    QByteArray forwarded;
+    while (forwarded.size() < data.size()) {
+        const QByteArray d = rig.datagram();
+        QVERIFY2(d != "<none>", qPrintable(QString::number(forwarded.size())));
+        QVERIFY(d.size() <= 8192);
+        forwarded += d;
+    }
+    QCOMPARE(forwarded, data);
+    QCOMPARE(counter(rig.c.lbRX), data.size());
+    QCOMPARE(counter(rig.c.lbUDPTX), data.size());
+}
+
+void TestRelay::badDestinationPortWarnsPerChunk()
+{
+    Rig rig;
+    rig.bind();
+    QTcpSocket *server = rig.connectAsClient();
+    rig.c.edtUDPRemotePort->setText("");
+    server->write("one");
+    QTRY_COMPARE(rig.alerts.texts(), QStringList({"数据发往UDP网络失败"}));
+    QTest::qWait(20);
+    server->write("two");
+    QTRY_COMPARE(rig.alerts.texts().size(), 2);
+    QCOMPARE(rig.c.mmReceive->bytes(), QByteArray("onetwo"));
+    QCOMPARE(counter(rig.c.lbRX), 6);
+    QCOMPARE(counter(rig.c.lbUDPTX), 0);
+}
+
+void TestRelay::datagramBeforeTheConnectionCountsOnly()
+{
+    Rig rig;
+    rig.bind();
+    rig.c.rbClient->click();
+    rig.window->endpoints().TCPClient->connectToHost(QHostAddress("192.0.2.1"), 9);
+    rig.sendDatagram("early");
+    QTRY_COMPARE(counter(rig.c.lbTX), 5);
+    QVERIFY(rig.alerts.messages.isEmpty());
+    rig.window->endpoints().TCPClient->abort();
+}
+
+QTEST_MAIN(TestRelay)
+#include "tst_relay.moc"
