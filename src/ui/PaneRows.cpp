@@ -5,7 +5,7 @@
 void PaneRows::rebuild(const QByteArray &text, qreal width) {
     m_width = width;
     m_starts.assign(1, 0);
-    m_starts.reserve(size_t(text.size() / 48 + 16));
+    m_starts.reserve(size_t(text.size() / 48 + 1024));
     wrapFrom(text, 0);
 }
 

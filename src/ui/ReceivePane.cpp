@@ -65,7 +65,7 @@ QByteArray ReceivePane::bytes() const {
 void ReceivePane::setBytes(const QByteArray &b) {
     QByteArray content = PaneText::cutAtZero(b);
     m_normalised = PaneText::isNormalised(content);
-    replaceContent(std::move(content));
+    replaceContent(content);
 }
 
 void ReceivePane::clear() {
@@ -73,8 +73,11 @@ void ReceivePane::clear() {
     replaceContent(QByteArray());
 }
 
-void ReceivePane::replaceContent(QByteArray content) {
-    m_bytes = std::move(content);
+void ReceivePane::replaceContent(const QByteArray &content) {
+    // Room to grow, so that the first arrivals after a replacement do not copy it all.
+    m_bytes = QByteArray();
+    m_bytes.reserve(content.size() + qMax<qsizetype>(content.size() / 2, 64 * 1024));
+    m_bytes.append(content);
     m_anchor = m_cursor = 0;
     m_rowsValid = false;
     m_keepTopOffset = -1;

@@ -70,7 +70,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
-    void replaceContent(QByteArray content);
+    void replaceContent(const QByteArray &content);
     void ensureRows() const;
     void scheduleSync();
     void syncView();
