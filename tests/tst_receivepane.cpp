@@ -330,6 +330,12 @@ void TestReceivePane::typedKeysAreEmittedNotShown_data() {
                             << QByteArray("\x02");
     QTest::newRow("Ctrl+Z, text not given")
         << int(Qt::Key_Z) << int(Qt::ControlModifier) << "" << QByteArray("\x1a");
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "\n"
+                                << QByteArray("\n");
+    QTest::newRow("AltGr as Ctrl+Alt")
+        << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier) << "@" << QByteArray("@");
+    QTest::newRow("Alt+letter is the window's")
+        << int(Qt::Key_F) << int(Qt::AltModifier) << "f" << QByteArray();
     QTest::newRow("Chinese") << int(Qt::Key_unknown) << none << "科" << QByteArray("\xBF\xC6");
     QTest::newRow("Up") << int(Qt::Key_Up) << none << "" << QByteArray();
     QTest::newRow("PageDown") << int(Qt::Key_PageDown) << none << "" << QByteArray();

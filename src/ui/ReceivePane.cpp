@@ -94,9 +94,11 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks) {
         m_normalised = true;
         const qsizetype anchor = m_anchor;
         const qsizetype cursor = m_cursor;
+        const bool follow = m_follow;
         replaceContent(PaneText::cutAtZero(PaneText::normaliseLineBreaks(whole)));
         m_anchor = qMin(anchor, m_bytes.size());
         m_cursor = qMin(cursor, m_bytes.size());
+        m_follow = follow;
         return;
     }
 
@@ -457,7 +459,19 @@ void ReceivePane::keyPressEvent(QKeyEvent *e) {
     }
     if (handleNavigation(e)) return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    if (mods & (Qt::AltModifier | Qt::MetaModifier)) {
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & (Qt::AltModifier | Qt::MetaModifier);
+    const QString text = e->text();
+    // Printable text is typed text; AltGr arrives as Ctrl+Alt on some systems.
+    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
+        ctrl == alt) {
+        if (text.size() == 1 && text.at(0).unicode() < 0x80)
+            emit keyPressed(char(text.at(0).unicode()));
+        else
+            emitBytes(Gbk::encode(text));
+        return;
+    }
+    if (alt) {
         QAbstractScrollArea::keyPressEvent(e); // menu accelerators and window keys
         return;
     }
@@ -465,13 +479,16 @@ void ReceivePane::keyPressEvent(QKeyEvent *e) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        emit keyPressed(13);
+        emit keyPressed(ctrl ? 10 : 13);
         return;
     case Qt::Key_Backspace:
-        emit keyPressed(8);
+        emit keyPressed(ctrl ? 127 : 8);
         return;
     case Qt::Key_Tab:
-        emit keyPressed(9);
+        if (ctrl)
+            focusNextPrevChild(!(mods & Qt::ShiftModifier)); // Tab itself is a character
+        else
+            emit keyPressed(9);
         return;
     case Qt::Key_Escape:
         emit keyPressed(27);
@@ -479,30 +496,15 @@ void ReceivePane::keyPressEvent(QKeyEvent *e) {
     default:
         break;
     }
-    if (mods & Qt::ControlModifier) {
-        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-            emit keyPressed(char(key - Qt::Key_A + 1));
-            return;
-        }
-        if (key >= Qt::Key_BracketLeft && key <= Qt::Key_Underscore) { // [ \ ] ^ _
-            emit keyPressed(char(key - Qt::Key_BracketLeft + 27));
-            return;
-        }
-        QAbstractScrollArea::keyPressEvent(e);
+    if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) {
+        emit keyPressed(char(key - Qt::Key_A + 1));
         return;
     }
-    const QString text = e->text();
-    if (text.isEmpty() || text.at(0) == QChar(0x7F)) {
-        QAbstractScrollArea::keyPressEvent(e);
+    if (ctrl && key >= Qt::Key_BracketLeft && key <= Qt::Key_Underscore) { // [ \ ] ^ _
+        emit keyPressed(char(key - Qt::Key_BracketLeft + 27));
         return;
     }
-    for (QChar ch : text) {
-        if (ch.unicode() == 0) return;
-    }
-    if (text.size() == 1 && text.at(0).unicode() < 0x80)
-        emit keyPressed(char(text.at(0).unicode()));
-    else
-        emitBytes(Gbk::encode(text));
+    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void ReceivePane::inputMethodEvent(QInputMethodEvent *e) {
