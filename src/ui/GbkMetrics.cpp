@@ -11,7 +11,9 @@ GbkMetrics::GbkMetrics(const QFont &font) : m_metrics(font), m_wide(size_t(1) <<
         else
             m_single[size_t(c)] = m_metrics.horizontalAdvance(Gbk::decode(QByteArray(1, char(c))));
     }
-    m_tabStop = qMax<qreal>(1, 8 * m_single[' ']);
+    // Tab stops every eight average letters, as a classic text box sets them.
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_tabStop = qMax<qreal>(1, 8 * m_metrics.horizontalAdvance(letters) / letters.size());
     m_lineHeight = qMax<qreal>(1, qCeil(m_metrics.height()));
     m_ascent = m_metrics.ascent();
 }

@@ -33,7 +33,7 @@ public:
         if (w < 0) w = float(measureWide(lead, trail));
         return w;
     }
-    // Advance of a tab that starts at x: to the next stop, every eight spaces.
+    // Advance of a tab that starts at x: to the next tab stop.
     qreal tab(qreal x) const {
         const qreal stop = m_tabStop;
         return stop * (qFloor(x / stop) + 1) - x;
