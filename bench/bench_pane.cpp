@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -68,6 +71,20 @@ double best(const std::vector<double> &v) {
     return *std::min_element(v.begin(), v.end());
 }
 
+// Page faults so far: first touches of fresh memory cost far more than the appends
+// themselves on some machines, and only a grown pane meets fresh memory.
+long pageFaults() {
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+#else
+    return 0;
+#endif
+}
+
+long g_lastFaults = 0;
+
 // Seconds for kAppends arrivals, processing events (painting) every paintEvery of them.
 double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arrivals, bool normalise,
                  int paintEvery) {
@@ -76,6 +93,7 @@ double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arriv
     pane.show();
     pane.setBytes(prefill);
     QCoreApplication::processEvents();
+    const long faults = pageFaults();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kAppends; ++i) {
@@ -83,7 +101,9 @@ double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arriv
         if ((i + 1) % paintEvery == 0) QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    g_lastFaults = pageFaults() - faults;
+    return seconds;
 }
 
 double timed(const std::function<void()> &work) {
@@ -118,6 +138,8 @@ int main(int argc, char *argv[]) {
         double full;
         double bestEmpty;
         double bestFull;
+        long faultsEmpty;
+        long faultsFull;
     };
     std::vector<Row> rows;
     for (int form = 0; form < 2; ++form) {
@@ -126,26 +148,31 @@ int main(int argc, char *argv[]) {
         // Without painting the pane's own cost shows; with it, the whole frame's.
         for (int paintEvery : {kPaintEvery, kAppends + 1}) {
             std::vector<double> empty, full;
+            long faultsEmpty = 0, faultsFull = 0;
             for (int r = 0; r < kRounds; ++r) {
                 empty.push_back(appendRun(QByteArray(), arrivals, !hex, paintEvery));
+                faultsEmpty = g_lastFaults;
                 full.push_back(appendRun(hex ? hexFull : textFull, arrivals, !hex, paintEvery));
+                faultsFull = g_lastFaults;
             }
             QByteArray name = hex ? "hex display (192 B per arrival)" : "text (64 B per arrival)";
             name += paintEvery == kPaintEvery ? ", painted every 100" : ", painted once at the end";
-            rows.push_back({name, median(empty), median(full), best(empty), best(full)});
+            rows.push_back({name, median(empty), median(full), best(empty), best(full), faultsEmpty,
+                            faultsFull});
         }
     }
 
     std::printf("Append %d arrivals to a pane of 600x400; median (and best) of %d runs\n\n",
                 kAppends, kRounds);
     std::printf("| form | empty pane | 50 MB pane | per append (50 MB) | ratio of medians | "
-                "ratio of bests |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+                "ratio of bests | page faults, last run (empty / 50 MB) |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const Row &row : rows)
-        std::printf("| %s | %.1f ms (%.1f) | %.1f ms (%.1f) | %.2f us | %.2fx | %.2fx |\n",
-                    row.name.constData(), row.empty * 1e3, row.bestEmpty * 1e3, row.full * 1e3,
-                    row.bestFull * 1e3, row.full * 1e6 / kAppends, row.full / row.empty,
-                    row.bestFull / row.bestEmpty);
+        std::printf(
+            "| %s | %.1f ms (%.1f) | %.1f ms (%.1f) | %.2f us | %.2fx | %.2fx | %ld / %ld |\n",
+            row.name.constData(), row.empty * 1e3, row.bestEmpty * 1e3, row.full * 1e3,
+            row.bestFull * 1e3, row.full * 1e6 / kAppends, row.full / row.empty,
+            row.bestFull / row.bestEmpty, row.faultsEmpty, row.faultsFull);
 
     // Switching the display form of a 10 MB pane, and a re-wrap of 50 MB on resize.
     ReceivePane pane;

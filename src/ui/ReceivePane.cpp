@@ -106,12 +106,12 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks) {
         PaneText::cutAtZero(normaliseLineBreaks ? PaneText::normaliseLineBreaks(b) : b);
     if (piece.isEmpty()) return;
     if (!normaliseLineBreaks && m_normalised) {
-        // A CR at the old end may now meet its LF, or the arrival brings lone breaks.
+        // Normalised text ends in a complete CR LF, so the arrival alone decides.
         m_normalised = PaneText::isNormalised(piece);
     }
     const qsizetype oldSize = m_bytes.size();
     if (m_bytes.capacity() < oldSize + piece.size())
-        m_bytes.reserve(qMax(oldSize + piece.size(), 2 * oldSize + 4096));
+        m_bytes.reserve(qMax(oldSize + piece.size(), oldSize + oldSize / 2 + 4096));
     m_bytes.append(piece);
     if (m_rowsValid && m_rows.width() == wrapWidth())
         m_rows.extend(m_bytes, oldSize);
