@@ -9,10 +9,14 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace {
@@ -117,6 +121,12 @@ double timed(const std::function<void()> &work) {
 
 int main(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef __GLIBC__
+    // --fresh-memory: big buffers go back to the system when freed, so the empty
+    // pane meets fresh pages too instead of reusing those of the run before.
+    if (argc > 1 && std::strcmp(argv[1], "--fresh-memory") == 0)
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QApplication app(argc, argv);
 
     // The arrivals are consecutive slices of one stream, so line breaks and
