@@ -82,6 +82,7 @@ private slots:
     void selectAllAndCopy();
     void mouseSelection();
     void followsNewContentUnlessScrolledUp();
+    void scrolledViewKeepsItsTopLineOnResize();
     void paintsText();
     void accessibleText();
 };
@@ -455,6 +456,28 @@ void TestReceivePane::followsNewContentUnlessScrolledUp() {
     pane->appendBytes(linesOf(100, "\r\n"), true);
     QTRY_VERIFY(bar->maximum() > maximum);
     QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+void TestReceivePane::scrolledViewKeepsItsTopLineOnResize() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + QByteArray::number(i) + " with words enough to wrap at three hundred\r\n";
+    pane->appendBytes(text);
+    QScrollBar *bar = pane->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100);
+    bar->setValue(100); // the user scrolls up
+    const qsizetype top = pane->offsetAt(QPoint(0, 3));
+    QVERIFY(top > 0);
+
+    pane->resize(500, 200);
+    QTRY_VERIFY(pane->wrapWidth() > 400);
+    // After the re-wrap the same text is still on the first line on screen.
+    QTRY_VERIFY(pane->charRect(top).top() >= 0);
+    const QRectF rect = pane->charRect(top);
+    QVERIFY2(rect.top() < rect.height(), qPrintable(QString::number(rect.top())));
+    QVERIFY(bar->value() < bar->maximum());
 }
 
 void TestReceivePane::paintsText() {
