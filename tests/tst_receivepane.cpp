@@ -75,6 +75,7 @@ private slots:
     void wrapKeepsWordsWhole_data();
     void wrapKeepsWordsWhole();
     void hexDisplayFormWraps();
+    void resizeRewraps_data();
     void resizeRewraps();
     void typedKeysAreEmittedNotShown_data();
     void typedKeysAreEmittedNotShown();
@@ -294,20 +295,34 @@ void TestReceivePane::hexDisplayFormWraps() {
     QCOMPARE(pane->lineText(0), QString("12 ").repeated(perRow));
 }
 
+void TestReceivePane::resizeRewraps_data() {
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("small: re-wrapped at once") << qsizetype(2000);
+    QTest::newRow("big: re-wrapped when resizing stops") << qsizetype(6 * 1024 * 1024);
+}
+
 void TestReceivePane::resizeRewraps() {
+    QFETCH(qsizetype, length);
     auto pane = shownPane();
     QVERIFY(pane);
-    const qsizetype length = 2000;
+    QScrollBar *bar = pane->verticalScrollBar();
     pane->appendBytes(QByteArray(length, 'x'));
-    const qsizetype narrow = pane->lineCount();
-    QCOMPARE(narrow, rowsOfLongWord(*pane, length));
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int narrowMaximum = bar->maximum();
+
     pane->resize(600, 200);
     QTRY_VERIFY(pane->wrapWidth() > 500);
+    // The screen catches up by itself, without anyone asking for the line count.
+    QTRY_VERIFY(bar->maximum() < narrowMaximum);
     QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length));
-    QVERIFY(pane->lineCount() < narrow);
+
+    // Asked at once after a resize, the line count is exact too.
+    pane->resize(400, 200);
+    QTRY_VERIFY(pane->wrapWidth() < 400);
+    QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length));
     // Appends after the resize continue on the new rows.
-    pane->appendBytes(QByteArray(length, 'x'));
-    QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, 2 * length));
+    pane->appendBytes(QByteArray(2000, 'x'));
+    QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length + 2000));
 }
 
 void TestReceivePane::typedKeysAreEmittedNotShown_data() {

@@ -10,12 +10,16 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtMath>
 
 namespace {
 
 // Room between the frame and the text, as a classic text box leaves.
 constexpr int kMargin = 2;
+// Up to this size a width change re-wraps at once; beyond, once the resizing stops.
+constexpr qsizetype kEagerRewrap = 4 * 1024 * 1024;
+constexpr int kRewrapDelayMs = 150;
 
 QFont paneFont() {
     QFont font;
@@ -51,6 +55,9 @@ ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent) {
     // Always on: a bar that comes and goes would change the width and re-wrap.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(1);
+    m_rewrapTimer.setSingleShot(true);
+    m_rewrapTimer.setInterval(kRewrapDelayMs);
+    connect(&m_rewrapTimer, &QTimer::timeout, this, [this] { ensureRows(); });
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         // Only the user's scrolling decides whether the view follows new content.
@@ -113,10 +120,8 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks) {
     if (m_bytes.capacity() < oldSize + piece.size())
         m_bytes.reserve(qMax(oldSize + piece.size(), oldSize + oldSize / 2 + 4096));
     m_bytes.append(piece);
-    if (m_rowsValid && m_rows.width() == wrapWidth())
-        m_rows.extend(m_bytes, oldSize);
-    else
-        m_rowsValid = false; // re-wrapped as a whole when next needed
+    // Rows waiting for a re-wrap at a new width still grow at their own width.
+    if (m_rowsValid) m_rows.extend(m_bytes, oldSize);
     scheduleSync();
 }
 
@@ -124,20 +129,42 @@ qreal ReceivePane::wrapWidth() const {
     return qMax(1, viewport()->width() - 2 * kMargin);
 }
 
+bool ReceivePane::rowsCurrent() const {
+    return m_rowsValid && m_rows.width() == wrapWidth();
+}
+
 void ReceivePane::ensureRows() const {
-    const qreal width = wrapWidth();
-    if (m_rowsValid && m_rows.width() == width) return;
+    if (!rowsCurrent()) rebuildRows();
+}
+
+void ReceivePane::rebuildRows() const {
     if (m_rowsValid && m_keepTopOffset < 0) {
         // Keep the first line on screen in place when the width changes.
         const qsizetype top = qMin<qsizetype>(verticalScrollBar()->value(), m_rows.count() - 1);
         m_keepTopOffset = m_rows.start(qMax<qsizetype>(0, top));
     }
-    m_rows.rebuild(m_bytes, width);
+    m_rows.rebuild(m_bytes, wrapWidth());
     m_rowsValid = true;
+    // The row count changed: the scroll bar follows on the next turn.
+    const_cast<ReceivePane *>(this)->scheduleSync();
+}
+
+// Rows for the screen. While the window edge is dragged, a big content keeps its
+// old rows and re-wraps once the resizing stops, so the window stays responsive.
+void ReceivePane::prepareRows() {
+    if (rowsCurrent()) return;
+    if (!m_rowsValid || m_bytes.size() <= kEagerRewrap)
+        rebuildRows();
+    else if (!m_rewrapTimer.isActive())
+        m_rewrapTimer.start();
 }
 
 qsizetype ReceivePane::lineCount() const {
     ensureRows();
+    return rowLines();
+}
+
+qsizetype ReceivePane::rowLines() const {
     const qsizetype rows = m_rows.count();
     // The empty row after a final line break, or of an empty pane, is no line.
     return m_rows.start(rows - 1) == m_bytes.size() ? rows - 1 : rows;
@@ -172,10 +199,10 @@ qsizetype ReceivePane::visibleRows() const {
 // Brings the scroll bar up to date with the rows, once per turn of the event loop.
 void ReceivePane::syncView() {
     m_syncPending = false;
-    ensureRows();
+    prepareRows();
     QScrollBar *bar = verticalScrollBar();
     const qsizetype visible = visibleRows();
-    const qsizetype maximum = qMax<qsizetype>(0, lineCount() - visible);
+    const qsizetype maximum = qMax<qsizetype>(0, rowLines() - visible);
     m_syncing = true;
     bar->setPageStep(int(visible));
     bar->setRange(0, int(qMin<qsizetype>(maximum, INT_MAX)));
@@ -190,6 +217,7 @@ void ReceivePane::syncView() {
 
 void ReceivePane::resizeEvent(QResizeEvent *e) {
     QAbstractScrollArea::resizeEvent(e);
+    if (m_rewrapTimer.isActive()) m_rewrapTimer.start(); // still resizing: wait on
     scheduleSync();
 }
 
@@ -213,7 +241,7 @@ void ReceivePane::paintEvent(QPaintEvent *) {
         syncView();
         m_painting = false;
     }
-    ensureRows();
+    prepareRows();
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     p.setFont(font());

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 // A read-only, word-wrapping text box for received traffic. It keeps the bytes it
 // shows (GBK text or the hex display form) and wraps them into rows itself, so an
@@ -71,7 +72,11 @@ protected:
 
 private:
     void replaceContent(const QByteArray &content);
+    bool rowsCurrent() const;
     void ensureRows() const;
+    void rebuildRows() const;
+    void prepareRows();
+    qsizetype rowLines() const;
     void scheduleSync();
     void syncView();
     void emitBytes(const QByteArray &bytes);
@@ -87,6 +92,7 @@ private:
     mutable PaneRows m_rows;
     mutable bool m_rowsValid = false;
     mutable qsizetype m_keepTopOffset = -1;
+    QTimer m_rewrapTimer;
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;
     bool m_follow = true;
