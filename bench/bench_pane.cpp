@@ -201,9 +201,15 @@ int main(int argc, char *argv[]) {
     });
     pane.setBytes(textFull);
     QCoreApplication::processEvents();
-    const double rewrap = timed([&] {
+    // A resize step of a big pane paints the old rows; the re-wrap comes once the
+    // resizing stops (or at once when the line count is asked for, as here).
+    const double resizeStep = timed([&] {
         pane.resize(500, 400);
         QCoreApplication::processEvents();
+        pane.viewport()->repaint();
+    });
+    const double rewrap = timed([&] {
+        pane.lineCount();
         pane.viewport()->repaint();
     });
 
@@ -212,6 +218,9 @@ int main(int argc, char *argv[]) {
                 static_cast<long long>(hexSize), toHex * 1e3);
     std::printf("| hex display form back to 10 MB text + setBytes + paint | %.0f ms |\n",
                 toText * 1e3);
-    std::printf("| resize re-wrap of a 50 MB text pane + paint | %.0f ms |\n", rewrap * 1e3);
+    std::printf("| resize step of a 50 MB text pane (old rows painted) | %.1f ms |\n",
+                resizeStep * 1e3);
+    std::printf("| re-wrap of a 50 MB text pane at the new width + paint | %.0f ms |\n",
+                rewrap * 1e3);
     return 0;
 }
