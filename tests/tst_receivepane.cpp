@@ -222,7 +222,7 @@ void TestReceivePane::longWordWrapsAtWidth_data() {
     QTest::addColumn<int>("fullRows");
     QTest::addColumn<int>("extraChars");
     QTest::addColumn<qsizetype>("lines");
-    QTest::newRow("part of a row") << 0 << 5 << qsizetype(1);
+    QTest::newRow("less than a row") << 0 << 5 << qsizetype(1);
     QTest::newRow("exactly one row") << 1 << 0 << qsizetype(1);
     QTest::newRow("one character more") << 1 << 1 << qsizetype(2);
     QTest::newRow("three rows and a half") << 3 << 7 << qsizetype(4);
