@@ -1,0 +1,226 @@
+// Cost of appending arrivals to a receive pane: an empty pane against one that
+// already holds 50 MB, as text and in the hex display form; and the cost of
+// switching a 10 MB pane to the hex display form and back.
+#include "datapath/Gbk.h"
+#include "datapath/HexCodec.h"
+#include "ui/ReceivePane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+constexpr int kAppends = 10000;
+constexpr int kArrival = 64;
+constexpr int kPaintEvery = 100;
+constexpr int kRounds = 7;
+constexpr qsizetype kFull = 50 * 1000 * 1000;
+
+// Mixed ASCII and Chinese text with a CR LF every 60 characters or so.
+QByteArray textOf(qsizetype size) {
+    const QByteArray words[] = {"sensor",
+                                "value=",
+                                "42",
+                                "OK",
+                                "ready",
+                                "ack",
+                                Gbk::encode(QStringLiteral("温度")),
+                                Gbk::encode(QStringLiteral("设备在线"))};
+    QByteArray out;
+    out.reserve(size + 128);
+    quint32 seed = 12345;
+    qsizetype lineStart = 0;
+    while (out.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        out += words[(seed >> 16) % 8];
+        out += ' ';
+        if (out.size() - lineStart > 55 + qsizetype((seed >> 8) % 10)) {
+            out += "\r\n";
+            lineStart = out.size();
+        }
+    }
+    out.truncate(size);
+    while (out.endsWith('\r') || (!out.isEmpty() && uchar(out.back()) >= 0x80))
+        out.chop(1); // end on a whole character and a complete line break
+    return out;
+}
+
+QByteArray payloadOf(qsizetype size) {
+    QByteArray out(size, Qt::Uninitialized);
+    quint32 seed = 777;
+    for (char &c : out) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return out;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double best(const std::vector<double> &v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// Page faults so far: first touches of fresh memory cost far more than the appends
+// themselves on some machines, and only a grown pane meets fresh memory.
+long pageFaults() {
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+#else
+    return 0;
+#endif
+}
+
+long g_lastFaults = 0;
+
+// Seconds for kAppends arrivals, processing events (painting) every paintEvery of them.
+double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arrivals, bool normalise,
+                 int paintEvery) {
+    ReceivePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    pane.setBytes(prefill);
+    QCoreApplication::processEvents();
+    const long faults = pageFaults();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kAppends; ++i) {
+        pane.appendBytes(arrivals[size_t(i) % arrivals.size()], normalise);
+        if ((i + 1) % paintEvery == 0) QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    g_lastFaults = pageFaults() - faults;
+    return seconds;
+}
+
+double timed(const std::function<void()> &work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef __GLIBC__
+    // --fresh-memory: big buffers go back to the system when freed, so the empty
+    // pane meets fresh pages too instead of reusing those of the run before.
+    if (argc > 1 && std::strcmp(argv[1], "--fresh-memory") == 0)
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    QApplication app(argc, argv);
+
+    // The arrivals are consecutive slices of one stream, so line breaks and
+    // double-byte characters are cut across arrivals as on the wire.
+    const QByteArray textStream = textOf(kAppends * kArrival);
+    const QByteArray payload = payloadOf(kAppends * kArrival);
+    std::vector<QByteArray> textArrivals, hexArrivals;
+    for (qsizetype i = 0; i + kArrival <= textStream.size(); i += kArrival)
+        textArrivals.push_back(textStream.mid(i, kArrival));
+    for (qsizetype i = 0; i + kArrival <= payload.size(); i += kArrival)
+        hexArrivals.push_back(HexCodec::FormatHexDisplay(payload.mid(i, kArrival)));
+
+    const QByteArray textFull = textOf(kFull);
+    const QByteArray hexFull = HexCodec::FormatHexDisplay(payloadOf(kFull / 3));
+
+    struct Row {
+        QByteArray name;
+        double empty;
+        double full;
+        double bestEmpty;
+        double bestFull;
+        long faultsEmpty;
+        long faultsFull;
+    };
+    std::vector<Row> rows;
+    for (int form = 0; form < 2; ++form) {
+        const bool hex = form == 1;
+        const auto &arrivals = hex ? hexArrivals : textArrivals;
+        // Without painting the pane's own cost shows; with it, the whole frame's.
+        for (int paintEvery : {kPaintEvery, kAppends + 1}) {
+            std::vector<double> empty, full;
+            long faultsEmpty = 0, faultsFull = 0;
+            for (int r = 0; r < kRounds; ++r) {
+                empty.push_back(appendRun(QByteArray(), arrivals, !hex, paintEvery));
+                faultsEmpty = g_lastFaults;
+                full.push_back(appendRun(hex ? hexFull : textFull, arrivals, !hex, paintEvery));
+                faultsFull = g_lastFaults;
+            }
+            QByteArray name = hex ? "hex display (192 B per arrival)" : "text (64 B per arrival)";
+            name += paintEvery == kPaintEvery ? ", painted every 100" : ", painted once at the end";
+            rows.push_back({name, median(empty), median(full), best(empty), best(full), faultsEmpty,
+                            faultsFull});
+        }
+    }
+
+    std::printf("Append %d arrivals to a pane of 600x400; median (and best) of %d runs\n\n",
+                kAppends, kRounds);
+    std::printf("| form | empty pane | 50 MB pane | per append (50 MB) | ratio of medians | "
+                "ratio of bests | page faults, last run (empty / 50 MB) |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Row &row : rows)
+        std::printf(
+            "| %s | %.1f ms (%.1f) | %.1f ms (%.1f) | %.2f us | %.2fx | %.2fx | %ld / %ld |\n",
+            row.name.constData(), row.empty * 1e3, row.bestEmpty * 1e3, row.full * 1e3,
+            row.bestFull * 1e3, row.full * 1e6 / kAppends, row.full / row.empty,
+            row.bestFull / row.bestEmpty, row.faultsEmpty, row.faultsFull);
+
+    // Switching the display form of a 10 MB pane, and a re-wrap of 50 MB on resize.
+    ReceivePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    pane.setBytes(textOf(10 * 1000 * 1000));
+    QCoreApplication::processEvents();
+    const double toHex = timed([&] {
+        pane.setBytes(HexCodec::FormatHexDisplay(pane.bytes()));
+        pane.viewport()->repaint();
+    });
+    const qsizetype hexSize = pane.bytes().size();
+    const double toText = timed([&] {
+        pane.setBytes(HexCodec::ParseHexDisplay(pane.bytes()));
+        pane.viewport()->repaint();
+    });
+    pane.setBytes(textFull);
+    QCoreApplication::processEvents();
+    // A resize step of a big pane paints the old rows; the re-wrap comes once the
+    // resizing stops (or at once when the line count is asked for, as here).
+    const double resizeStep = timed([&] {
+        pane.resize(500, 400);
+        QCoreApplication::processEvents();
+        pane.viewport()->repaint();
+    });
+    const double rewrap = timed([&] {
+        pane.lineCount();
+        pane.viewport()->repaint();
+    });
+
+    std::printf("\n| operation | time |\n|---|---|\n");
+    std::printf("| 10 MB text to hex display form (%lld bytes) + setBytes + paint | %.0f ms |\n",
+                static_cast<long long>(hexSize), toHex * 1e3);
+    std::printf("| hex display form back to 10 MB text + setBytes + paint | %.0f ms |\n",
+                toText * 1e3);
+    std::printf("| resize step of a 50 MB text pane (old rows painted) | %.1f ms |\n",
+                resizeStep * 1e3);
+    std::printf("| re-wrap of a 50 MB text pane at the new width + paint | %.0f ms |\n",
+                rewrap * 1e3);
+    return 0;
+}

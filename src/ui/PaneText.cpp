@@ -1,0 +1,46 @@
+#include "ui/PaneText.h"
+
+#include <cstring>
+
+namespace PaneText {
+
+QByteArray cutAtZero(const QByteArray &bytes) {
+    const void *zero = std::memchr(bytes.constData(), 0, size_t(bytes.size()));
+    if (!zero) return bytes;
+    return bytes.left(static_cast<const char *>(zero) - bytes.constData());
+}
+
+QByteArray normaliseLineBreaks(const QByteArray &bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8 + 2);
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c != '\r' && c != '\n') {
+            out.append(c);
+            continue;
+        }
+        // A break is one CR or LF, joined with the other kind if it follows at once.
+        const char partner = c == '\r' ? '\n' : '\r';
+        if (p < end && *p == partner) ++p;
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+bool isNormalised(const QByteArray &bytes) {
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == '\r') {
+            if (i + 1 >= n || data[i + 1] != '\n') return false;
+            ++i;
+        } else if (data[i] == '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace PaneText

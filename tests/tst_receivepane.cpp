@@ -1,0 +1,540 @@
+#include "datapath/Gbk.h"
+#include "datapath/HexCodec.h"
+#include "ui/ReceivePane.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using Arrivals = QList<QByteArray>;
+using Flags = QList<bool>;
+
+namespace {
+
+std::unique_ptr<ReceivePane> shownPane(QSize size = QSize(300, 200)) {
+    auto pane = std::make_unique<ReceivePane>();
+    pane->resize(size);
+    pane->show();
+    if (!QTest::qWaitForWindowExposed(pane.get())) return nullptr;
+    return pane;
+}
+
+qreal advance(const ReceivePane &pane, const QString &text) {
+    return QFontMetricsF(pane.font()).horizontalAdvance(text);
+}
+
+// Rows that a word of `length` x's takes: it breaks wherever the width is full.
+qsizetype rowsOfLongWord(const ReceivePane &pane, qsizetype length) {
+    const qsizetype perRow = qFloor(pane.wrapWidth() / advance(pane, QStringLiteral("x")));
+    return (length + perRow - 1) / perRow;
+}
+
+QByteArray linesOf(int count, const QByteArray &ending) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "line " + QByteArray::number(i) + ending;
+    return out;
+}
+
+// Rows joined back must give the text: wrapping may not lose or repeat anything.
+QString joinedRows(const ReceivePane &pane) {
+    QString out;
+    for (qsizetype i = 0; i < pane.lineCount(); ++i)
+        out += pane.lineText(i);
+    return out;
+}
+
+bool hasInk(const QImage &image, const QRect &area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) return true;
+    return false;
+}
+
+} // namespace
+
+class TestReceivePane : public QObject {
+    Q_OBJECT
+private slots:
+    void appendedContent_data();
+    void appendedContent();
+    void setBytesReplacesExactly_data();
+    void setBytesReplacesExactly();
+    void gbkCharacterSplitAcrossArrivals();
+    void lineCount_data();
+    void lineCount();
+    void longWordWrapsAtWidth_data();
+    void longWordWrapsAtWidth();
+    void wrapKeepsWordsWhole_data();
+    void wrapKeepsWordsWhole();
+    void hexDisplayFormWraps();
+    void resizeRewraps_data();
+    void resizeRewraps();
+    void typedKeysAreEmittedNotShown_data();
+    void typedKeysAreEmittedNotShown();
+    void inputMethodTextIsEmittedAsGbk();
+    void selectAllAndCopy();
+    void mouseSelection();
+    void followsNewContentUnlessScrolledUp();
+    void scrolledViewKeepsItsTopLineOnResize();
+    void paintsText();
+    void accessibleText();
+};
+
+void TestReceivePane::appendedContent_data() {
+    QTest::addColumn<Arrivals>("arrivals");
+    QTest::addColumn<Flags>("normalise");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray zeroMid("ab\0cd", 5);
+    QTest::newRow("zero cuts the arrival") << Arrivals{zeroMid} << Flags{false} << QByteArray("ab");
+    QTest::newRow("next arrival continues after the cut")
+        << Arrivals{zeroMid, "ef"} << Flags{false, false} << QByteArray("abef");
+    QTest::newRow("zero first adds nothing")
+        << Arrivals{"x", QByteArray("\0y", 2)} << Flags{false, false} << QByteArray("x");
+    QTest::newRow("normalised, zero cut") << Arrivals{zeroMid} << Flags{true} << QByteArray("ab");
+
+    QTest::newRow("lone LF") << Arrivals{"a\nb"} << Flags{true} << QByteArray("a\r\nb");
+    QTest::newRow("lone CR") << Arrivals{"a\rb"} << Flags{true} << QByteArray("a\r\nb");
+    QTest::newRow("LF CR") << Arrivals{"a\n\rb"} << Flags{true} << QByteArray("a\r\nb");
+    QTest::newRow("CR LF") << Arrivals{"a\r\nb"} << Flags{true} << QByteArray("a\r\nb");
+    QTest::newRow("CR CR") << Arrivals{"a\r\rb"} << Flags{true} << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF LF") << Arrivals{"a\n\nb"} << Flags{true} << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF CR LF") << Arrivals{"a\n\r\nb"} << Flags{true} << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR LF CR") << Arrivals{"\r\n\r"} << Flags{true} << QByteArray("\r\n\r\n");
+    QTest::newRow("CR ends one arrival, LF starts the next")
+        << Arrivals{"a\r", "\nb"} << Flags{true, true} << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR before zero is completed first")
+        << Arrivals{QByteArray("a\r\0x", 4)} << Flags{true} << QByteArray("a\r\n");
+
+    QTest::newRow("kept as it came")
+        << Arrivals{"a\nb\rc\n\r"} << Flags{false} << QByteArray("a\nb\rc\n\r");
+    QTest::newRow("kept: CR and LF in two arrivals")
+        << Arrivals{"a\r", "\nb"} << Flags{false, false} << QByteArray("a\r\nb");
+    QTest::newRow("kept text normalised as a whole")
+        << Arrivals{"a\n", "b\r"} << Flags{false, true} << QByteArray("a\r\nb\r\n");
+    QTest::newRow("kept lone CR meets its LF, then normalised")
+        << Arrivals{"a\r", "\nb", "c\n"} << Flags{false, false, true} << QByteArray("a\r\nbc\r\n");
+    QTest::newRow("kept CR at the end joins a normalised LF")
+        << Arrivals{"a\r", "\nb"} << Flags{false, true} << QByteArray("a\r\nb");
+    QTest::newRow("clean kept arrival keeps the text normalised")
+        << Arrivals{"x\r\n", "y\r\n", "\nz"} << Flags{true, false, true}
+        << QByteArray("x\r\ny\r\n\r\nz");
+}
+
+void TestReceivePane::appendedContent() {
+    QFETCH(Arrivals, arrivals);
+    QFETCH(Flags, normalise);
+    QFETCH(QByteArray, expected);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    for (qsizetype i = 0; i < arrivals.size(); ++i)
+        pane->appendBytes(arrivals[i], normalise[i]);
+    QCOMPARE(pane->bytes(), expected);
+}
+
+void TestReceivePane::setBytesReplacesExactly_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("normalisedAppend");
+    QTest::addColumn<QByteArray>("afterAppend");
+
+    QTest::newRow("lone breaks kept") << QByteArray("a\nb\r") << QByteArray("a\nb\r")
+                                      << QByteArray("c") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("normalised content") << QByteArray("x\r\n") << QByteArray("x\r\n")
+                                        << QByteArray("\ny") << QByteArray("x\r\n\r\ny");
+    QTest::newRow("cut at zero") << QByteArray("ab\0\ncd", 6) << QByteArray("ab")
+                                 << QByteArray("\n") << QByteArray("ab\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray("\r")
+                           << QByteArray("\r\n");
+}
+
+void TestReceivePane::setBytesReplacesExactly() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, normalisedAppend);
+    QFETCH(QByteArray, afterAppend);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    pane->appendBytes("old text\n");
+    pane->selectAll();
+    pane->setBytes(content);
+    QCOMPARE(pane->bytes(), expected);
+    QCOMPARE(pane->selectedText(), QString());
+    pane->appendBytes(normalisedAppend, true);
+    QCOMPARE(pane->bytes(), afterAppend);
+}
+
+void TestReceivePane::gbkCharacterSplitAcrossArrivals() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    pane->appendBytes("A\xBF");
+    QCOMPARE(pane->lineText(0), QStringLiteral("A")); // the lead byte waits for its trail
+    pane->appendBytes("\xC6"
+                      "B");
+    QCOMPARE(pane->bytes(), QByteArray("A\xBF\xC6"
+                                       "B"));
+    QCOMPARE(pane->lineText(0), QStringLiteral("A科B"));
+    pane->selectAll();
+    QCOMPARE(pane->selectedText(), QStringLiteral("A科B"));
+}
+
+void TestReceivePane::lineCount_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qsizetype>("lines");
+    QTest::newRow("empty") << QByteArray() << qsizetype(0);
+    QTest::newRow("one line") << QByteArray("abc") << qsizetype(1);
+    QTest::newRow("final CR LF not a line") << QByteArray("abc\r\n") << qsizetype(1);
+    QTest::newRow("empty line before final break") << QByteArray("abc\r\n\r\n") << qsizetype(2);
+    QTest::newRow("break only") << QByteArray("\r\n") << qsizetype(1);
+    QTest::newRow("lone LF ends a line") << QByteArray("a\nb") << qsizetype(2);
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << qsizetype(2);
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << qsizetype(3);
+    QTest::newRow("final lone CR") << QByteArray("a\r") << qsizetype(1);
+    QTest::newRow("50 lines") << linesOf(50, "\r\n") << qsizetype(50);
+    QTest::newRow("50 lines and a started one") << linesOf(50, "\r\n") + "x" << qsizetype(51);
+    QTest::newRow("50 lines with LF") << linesOf(50, "\n") << qsizetype(50);
+}
+
+void TestReceivePane::lineCount() {
+    QFETCH(QByteArray, content);
+    QFETCH(qsizetype, lines);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    pane->setBytes(content);
+    QCOMPARE(pane->lineCount(), lines);
+
+    // The same content arriving a byte at a time wraps the same way.
+    pane->clear();
+    for (char c : content)
+        pane->appendBytes(QByteArray(1, c));
+    QCOMPARE(pane->lineCount(), lines);
+}
+
+void TestReceivePane::longWordWrapsAtWidth_data() {
+    QTest::addColumn<int>("fullRows");
+    QTest::addColumn<int>("extraChars");
+    QTest::addColumn<qsizetype>("lines");
+    QTest::newRow("less than a row") << 0 << 5 << qsizetype(1);
+    QTest::newRow("exactly one row") << 1 << 0 << qsizetype(1);
+    QTest::newRow("one character more") << 1 << 1 << qsizetype(2);
+    QTest::newRow("three rows and a half") << 3 << 7 << qsizetype(4);
+}
+
+void TestReceivePane::longWordWrapsAtWidth() {
+    QFETCH(int, fullRows);
+    QFETCH(int, extraChars);
+    QFETCH(qsizetype, lines);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    const int perRow = qFloor(pane->wrapWidth() / advance(*pane, QStringLiteral("x")));
+    const QByteArray word(fullRows * perRow + extraChars, 'x');
+    pane->setBytes("head\r\n" + word + "\r\ntail");
+    QCOMPARE(pane->lineCount(), lines + 2);
+    // Arriving in pieces gives the same rows as arriving whole.
+    pane->setBytes("head\r\n");
+    for (qsizetype i = 0; i < word.size(); i += 7)
+        pane->appendBytes(word.mid(i, 7));
+    pane->appendBytes("\r\ntail");
+    QCOMPARE(pane->lineCount(), lines + 2);
+}
+
+void TestReceivePane::wrapKeepsWordsWhole_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("breakAtSpaces");
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += QStringLiteral("word%1 ").arg(i * 37 % 1000);
+    QTest::newRow("latin words") << words << true;
+    QTest::newRow("chinese") << QStringLiteral("科学技术是第一生产力").repeated(12) << false;
+}
+
+void TestReceivePane::wrapKeepsWordsWhole() {
+    QFETCH(QString, text);
+    QFETCH(bool, breakAtSpaces);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    for (QChar ch : text)
+        pane->appendBytes(Gbk::encode(QString(ch)));
+    QVERIFY(pane->lineCount() > 2);
+    QCOMPARE(joinedRows(*pane), text);
+    for (qsizetype i = 0; i + 1 < pane->lineCount(); ++i) {
+        const QString row = pane->lineText(i);
+        const QString next = pane->lineText(i + 1);
+        QString nextWord = next.left(1);
+        if (breakAtSpaces) {
+            QVERIFY2(row.endsWith(' '), qPrintable(row));
+            nextWord = next.section(' ', 0, 0);
+        }
+        // Each row fits; the next row's first word would not have.
+        QVERIFY2(advance(*pane, row.trimmed()) <= pane->wrapWidth(), qPrintable(row));
+        QVERIFY2(advance(*pane, row + nextWord) > pane->wrapWidth(), qPrintable(row));
+    }
+}
+
+void TestReceivePane::hexDisplayFormWraps() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    const QByteArray payload(100000, '\x12');
+    for (qsizetype i = 0; i < payload.size(); i += 64)
+        pane->appendBytes(HexCodec::FormatHexDisplay(payload.mid(i, 64)));
+    QCOMPARE(pane->bytes(), HexCodec::FormatHexDisplay(payload));
+
+    // "12 " groups: a group fits while its two digits do; its space may hang over.
+    const qreal digits = advance(*pane, QStringLiteral("12"));
+    const qreal group = advance(*pane, QStringLiteral("12 "));
+    const qsizetype perRow = qFloor((pane->wrapWidth() - digits) / group) + 1;
+    QCOMPARE(pane->lineCount(), (payload.size() + perRow - 1) / perRow);
+    QCOMPARE(pane->lineText(0), QString("12 ").repeated(perRow));
+}
+
+void TestReceivePane::resizeRewraps_data() {
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("small: re-wrapped at once") << qsizetype(2000);
+    QTest::newRow("big: re-wrapped when resizing stops") << qsizetype(6 * 1024 * 1024);
+}
+
+void TestReceivePane::resizeRewraps() {
+    QFETCH(qsizetype, length);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QScrollBar *bar = pane->verticalScrollBar();
+    pane->appendBytes(QByteArray(length, 'x'));
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int narrowMaximum = bar->maximum();
+
+    pane->resize(600, 200);
+    QTRY_VERIFY(pane->wrapWidth() > 500);
+    // The screen catches up by itself, without anyone asking for the line count.
+    QTRY_VERIFY(bar->maximum() < narrowMaximum);
+    QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length));
+
+    // Asked at once after a resize, the line count is exact too.
+    pane->resize(400, 200);
+    QTRY_VERIFY(pane->wrapWidth() < 400);
+    QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length));
+    // Appends after the resize continue on the new rows.
+    pane->appendBytes(QByteArray(2000, 'x'));
+    QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length + 2000));
+}
+
+void TestReceivePane::typedKeysAreEmittedNotShown_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("emitted");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << QByteArray("A");
+    QTest::newRow("a") << int(Qt::Key_A) << none << "a" << QByteArray("a");
+    QTest::newRow("digit") << int(Qt::Key_7) << none << "7" << QByteArray("7");
+    QTest::newRow("space") << int(Qt::Key_Space) << none << " " << QByteArray(" ");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << none << "\r" << QByteArray("\r");
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r"
+                                  << QByteArray("\r");
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << "\b" << QByteArray("\b");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << "\t" << QByteArray("\t");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "\x1b" << QByteArray("\x1b");
+    QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier) << "\x02"
+                            << QByteArray("\x02");
+    QTest::newRow("Ctrl+Z, text not given")
+        << int(Qt::Key_Z) << int(Qt::ControlModifier) << "" << QByteArray("\x1a");
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "\n"
+                                << QByteArray("\n");
+    QTest::newRow("AltGr as Ctrl+Alt")
+        << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier) << "@" << QByteArray("@");
+    QTest::newRow("Alt+letter is the window's")
+        << int(Qt::Key_F) << int(Qt::AltModifier) << "f" << QByteArray();
+    QTest::newRow("Chinese") << int(Qt::Key_unknown) << none << "科" << QByteArray("\xBF\xC6");
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << "" << QByteArray();
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << none << "" << QByteArray();
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << "\x7f" << QByteArray();
+    QTest::newRow("Ctrl+A selects")
+        << int(Qt::Key_A) << int(Qt::ControlModifier) << "\x01" << QByteArray();
+    QTest::newRow("Ctrl+C copies")
+        << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << QByteArray();
+}
+
+void TestReceivePane::typedKeysAreEmittedNotShown() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, emitted);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    const QByteArray content = linesOf(30, "\r\n");
+    pane->setBytes(content);
+    QSignalSpy spy(pane.get(), &ReceivePane::keyPressed);
+
+    QTest::sendKeyEvent(QTest::Click, pane.get(), Qt::Key(key), text,
+                        Qt::KeyboardModifiers(modifiers));
+
+    QByteArray got;
+    for (const QList<QVariant> &args : spy)
+        got += args.at(0).value<char>();
+    QCOMPARE(got, emitted);
+    QCOMPARE(pane->bytes(), content);
+}
+
+void TestReceivePane::inputMethodTextIsEmittedAsGbk() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QSignalSpy spy(pane.get(), &ReceivePane::keyPressed);
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("科学"));
+    QApplication::sendEvent(pane.get(), &event);
+    QByteArray got;
+    for (const QList<QVariant> &args : spy)
+        got += args.at(0).value<char>();
+    QCOMPARE(got, Gbk::encode(QStringLiteral("科学")));
+    QCOMPARE(pane->bytes(), QByteArray());
+}
+
+void TestReceivePane::selectAllAndCopy() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    const QByteArray content = "first \xBF\xC6\r\nsecond\nthird";
+    pane->appendBytes(content);
+    QGuiApplication::clipboard()->clear();
+
+    pane->selectAll();
+    pane->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), Gbk::decode(content));
+
+    // The keyboard does the same.
+    QGuiApplication::clipboard()->clear();
+    pane->setSelection(0, 0);
+    QTest::keyClick(pane.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), Gbk::decode(content));
+}
+
+void TestReceivePane::mouseSelection() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    pane->setBytes("alpha beta gamma\r\nsecond line\r\nthird");
+    QWidget *view = pane->viewport();
+    const QRectF first = pane->charRect(0);
+    const int y0 = int(first.center().y());
+    const int y1 = y0 + int(first.height());
+
+    // Press at the start of line 1, shift+click past the end of line 2.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(0, y0));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, QPoint(view->width() - 1, y1));
+    QCOMPARE(pane->selectedText(), QStringLiteral("alpha beta gamma\r\nsecond line"));
+
+    // A press and drag inside line 2 from its start to its end.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(0, y1));
+    QTest::mouseMove(view, QPoint(view->width() - 1, y1));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() - 1, y1));
+    QCOMPARE(pane->selectedText(), QStringLiteral("second line"));
+
+    // A double click selects the word under the mouse.
+    const int betaX = int(pane->charRect(7).center().x());
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(betaX, y0));
+    QCOMPARE(pane->selectedText(), QStringLiteral("beta"));
+
+    // A right click leaves the selection to the window's context menu.
+    pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy menu(pane.get(), &QWidget::customContextMenuRequested);
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(0, y1));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(0, y1),
+                            view->mapToGlobal(QPoint(0, y1)));
+    QApplication::sendEvent(view, &event);
+    QCOMPARE(menu.size(), 1);
+    QCOMPARE(pane->selectedText(), QStringLiteral("beta"));
+}
+
+void TestReceivePane::followsNewContentUnlessScrolledUp() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QScrollBar *bar = pane->verticalScrollBar();
+    pane->appendBytes(linesOf(100, "\r\n"), true);
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    bar->setValue(0); // the user scrolls up
+    int maximum = bar->maximum();
+    pane->appendBytes(linesOf(100, "\r\n"), true);
+    QTRY_VERIFY(bar->maximum() > maximum);
+    QCOMPARE(bar->value(), 0);
+
+    bar->setValue(bar->maximum()); // and back down: following again
+    maximum = bar->maximum();
+    pane->appendBytes(linesOf(100, "\r\n"), true);
+    QTRY_VERIFY(bar->maximum() > maximum);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+void TestReceivePane::scrolledViewKeepsItsTopLineOnResize() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + QByteArray::number(i) + " with words enough to wrap at three hundred\r\n";
+    pane->appendBytes(text);
+    QScrollBar *bar = pane->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100);
+    bar->setValue(100); // the user scrolls up
+    const qsizetype top = pane->offsetAt(QPoint(0, 3));
+    QVERIFY(top > 0);
+
+    pane->resize(500, 200);
+    QTRY_VERIFY(pane->wrapWidth() > 400);
+    // After the re-wrap the same text is still on the first line on screen.
+    QTRY_VERIFY(pane->charRect(top).top() >= 0);
+    const QRectF rect = pane->charRect(top);
+    QVERIFY2(rect.top() < rect.height(), qPrintable(QString::number(rect.top())));
+    QVERIFY(bar->value() < bar->maximum());
+}
+
+void TestReceivePane::paintsText() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    const QRect firstLine =
+        pane->charRect(0).toRect().adjusted(0, 0, 200, 0) & pane->viewport()->rect();
+    QVERIFY(!hasInk(pane->viewport()->grab().toImage(), firstLine));
+    pane->appendBytes("Hello \xBF\xC6");
+    QTRY_VERIFY(hasInk(pane->viewport()->grab().toImage(), firstLine));
+    pane->clear();
+    QTRY_VERIFY(!hasInk(pane->viewport()->grab().toImage(), firstLine));
+}
+
+void TestReceivePane::accessibleText() {
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(pane.get());
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QVERIFY(iface->state().readOnly);
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+
+    pane->appendBytes("ab\xBF");
+    QCOMPARE(text->characterCount(), 2);
+    pane->appendBytes("\xC6\r\ncd");
+    const QString expected = QStringLiteral("ab科\r\ncd");
+    QCOMPARE(text->characterCount(), int(expected.size()));
+    QCOMPARE(text->text(0, text->characterCount()), expected);
+
+    // Offsets are characters: the double-byte character is one.
+    text->setSelection(0, 2, 3);
+    QCOMPARE(pane->selectedText(), QStringLiteral("科"));
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 3);
+
+    pane->setBytes("new");
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("new"));
+}
+
+QTEST_MAIN(TestReceivePane)
+#include "tst_receivepane.moc"
