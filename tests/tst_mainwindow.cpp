@@ -206,6 +206,7 @@ void TestMainWindow::startState()
                        static_cast<QWidget *>(c.btnSendData),
                        static_cast<QWidget *>(c.btnSendFile)})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    QCOMPARE(c.mmReceive->font().pixelSize(), 13);
     QVERIFY(c.lbIPList->count() >= 1);
     QCOMPARE(c.lbIPList->currentRow(), 0);
     QCOMPARE(c.lbIPList->item(c.lbIPList->count() - 1)->text(), QStringLiteral("127.0.0.1"));

@@ -223,8 +223,8 @@ void TestSendEngine::unboundRefusesEverySend()
 {
     Rig rig;
     rig.send("abc", 2);
-    emit rig.c.mmReceive->keyPressed('A');
-    emit rig.c.mmReceiveUDP->keyPressed('B');
+    QTest::keyClick(rig.c.mmReceive, 'A');
+    QTest::keyClick(rig.c.mmReceiveUDP, 'B');
     QCOMPARE(rig.alerts.texts(), QStringList({"请先绑定接口", "请先绑定接口", "请先绑定接口"}));
     QCOMPARE(rig.alerts.messages[0].kind, QStringLiteral("information"));
     QVERIFY(Rig::quiet(&rig.udpPeer));
@@ -245,17 +245,17 @@ void TestSendEngine::keystrokes()
     rig.c.rgSendOption->setItemIndex(2); // keystrokes ignore the send option
     rig.c.cbSendHex->setChecked(true);   // ... and the hex box
 
-    emit rig.c.mmReceive->keyPressed('A');
+    QTest::keyClick(rig.c.mmReceive, 'A');
     QCOMPARE(Rig::received(server, 1), QByteArray("A"));
     QCOMPARE(counter(rig.c.lbTX), 1);
     QCOMPARE(rig.c.mmSendData->toPlainText(), QStringLiteral("A"));
     QVERIFY(rig.c.mmReceive->bytes().isEmpty());
 
-    emit rig.c.mmReceive->keyPressed('\r');
+    QTest::keyClick(rig.c.mmReceive, Qt::Key_Return);
     QCOMPARE(Rig::received(server, 1), QByteArray("\r"));
     QCOMPARE(counter(rig.c.lbTX), 2);
 
-    emit rig.c.mmReceiveUDP->keyPressed('u');
+    QTest::keyClick(rig.c.mmReceiveUDP, 'u');
     QCOMPARE(rig.datagram(), QByteArray("u"));
     QCOMPARE(counter(rig.c.lbUDPTX), 1);
     QCOMPARE(rig.c.mmSendData->toPlainText().size(), 2); // "A" and the line break only
