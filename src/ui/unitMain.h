@@ -14,6 +14,7 @@ class ClientTable;
 class InstanceLock;
 class ReceivePanes;
 class SendList;
+class ServerClients;
 class SettingsStore;
 class TimedSend;
 
@@ -34,6 +35,8 @@ public:
     QTimer &tmCycleSend() { return m_tmCycleSend; }
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &clients() { return *m_clients; }
+    ServerClients &serverClients() { return *m_serverClients; }
+    Binding &binding() { return *m_binding; }
 
     void FormCreate();
     void FormShow();
@@ -60,6 +63,7 @@ private:
     QTimer m_tmAutoSend;
     QTimer m_tmCycleSend;
 
+    ServerClients *m_serverClients;
     Binding *m_binding;
     SendList *m_sendList;
     TimedSend *m_timedSend;
