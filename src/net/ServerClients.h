@@ -4,11 +4,11 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QTcpSocket> // complete, so that clientRead's argument has a meta type
 
 class ClientTable;
 class QHostInfo;
 class QTcpServer;
-class QTcpSocket;
 
 // The server role's accepted clients: entering them into the client table and
 // lbTCPClient, forgetting them when they go or fail, and the popup menu of the list.
