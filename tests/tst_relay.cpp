@@ -101,7 +101,6 @@ void TestRelay::clientRoleForwarding()
     QFETCH(bool, fromUdp);
     QFETCH(bool, ticked);
     Rig rig;
-    rig.bind();
     QTcpSocket *server = rig.connectAsClient();
     rig.c.cgClientIO->setChecked(fromUdp ? 0 : 1, ticked);
 
@@ -197,7 +196,6 @@ void TestRelay::lineBreaksByRole()
     QTRY_COMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("b\r\n"));
 
     Rig clientRig;
-    clientRig.bind();
     QTcpSocket *server = clientRig.connectAsClient();
     server->write("c\n");
     QTRY_COMPARE(clientRig.c.mmReceive->bytes(), QByteArray("c\r\n"));
@@ -256,7 +254,6 @@ void TestRelay::largeTcpWritesBecomeDatagramsOfAtMost8192()
 void TestRelay::badDestinationPortWarnsPerChunk()
 {
     Rig rig;
-    rig.bind();
     QTcpSocket *server = rig.connectAsClient();
     rig.c.edtUDPRemotePort->setText("");
     server->write("one");
@@ -272,13 +269,13 @@ void TestRelay::badDestinationPortWarnsPerChunk()
 void TestRelay::datagramBeforeTheConnectionCountsOnly()
 {
     Rig rig;
-    rig.bind();
     rig.c.rbClient->click();
-    rig.window->endpoints().TCPClient->connectToHost(QHostAddress("192.0.2.1"), 9);
+    rig.bind("192.0.2.1", 9); // never answers: the connection stays pending
+    if (rig.window->endpoints().TCPClient->state() != QAbstractSocket::ConnectingState)
+        QSKIP("this machine refuses the documentation address at once");
     rig.sendDatagram("early");
     QTRY_COMPARE(counter(rig.c.lbTX), 5);
     QVERIFY(rig.alerts.messages.isEmpty());
-    rig.window->endpoints().TCPClient->abort();
 }
 
 QTEST_MAIN(TestRelay)

@@ -132,17 +132,15 @@ void TestSendEngine::noClientsStopsTheWholeSend()
 void TestSendEngine::pendingClientConnectionCountsSilently()
 {
     Rig rig;
-    rig.bind();
+    // An address that never answers keeps the connection pending.
     rig.c.rbClient->click();
-    // A listener that never accepts keeps the connection pending only briefly on
-    // loopback, so use an address that does not answer at all.
-    rig.window->endpoints().TCPClient->connectToHost(QHostAddress("192.0.2.1"), 9);
-    QCOMPARE(rig.window->endpoints().TCPClient->state(), QAbstractSocket::ConnectingState);
+    rig.bind("192.0.2.1", 9);
+    if (rig.window->endpoints().TCPClient->state() != QAbstractSocket::ConnectingState)
+        QSKIP("this machine refuses the documentation address at once");
     rig.send("12345", 0);
     QCOMPARE(counter(rig.c.lbTX), 5);
     QCOMPARE(rig.datagram(), QByteArray("12345"));
     QVERIFY(rig.alerts.messages.isEmpty());
-    rig.window->endpoints().TCPClient->abort();
 }
 
 void TestSendEngine::udpPartFailsAfterTcpPart_data()
@@ -240,7 +238,6 @@ void TestSendEngine::unboundRefusesEverySend()
 void TestSendEngine::keystrokes()
 {
     Rig rig;
-    rig.bind();
     QTcpSocket *server = rig.connectAsClient();
     rig.c.rgSendOption->setItemIndex(2); // keystrokes ignore the send option
     rig.c.cbSendHex->setChecked(true);   // ... and the hex box

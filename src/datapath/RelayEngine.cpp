@@ -4,6 +4,7 @@
 #include "datapath/SendEngine.h"
 #include "datapath/TrafficCounters.h"
 #include "net/ClientTable.h"
+#include "net/ServerClients.h"
 #include "platform/Alerts.h"
 #include "ui/CheckGroup.h"
 #include "ui/RadioGroup.h"
@@ -82,10 +83,7 @@ void RelayEngine::serverChunk(QTcpSocket *client, const QByteArray &chunk)
         if (m_c.lbTCPClient->selectedItems().isEmpty())
             m_c.lbTCPClient->setCurrentRow(0);
         const QListWidgetItem *selected = m_c.lbTCPClient->currentItem();
-        const QString sender = ClientTable::entryText(
-            qint32(client->socketDescriptor()),
-            QHostAddress(client->peerAddress().toIPv4Address()).toString());
-        if (selected && selected->text() == sender)
+        if (selected && selected->text() == ServerClients::entryTextOf(client))
             forwardToUdp(chunk);
         break;
     }

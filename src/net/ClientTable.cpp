@@ -15,3 +15,21 @@ void ClientTable::Empty()
         r.inUse = false;
     }
 }
+
+int ClientTable::find(const QString &text) const
+{
+    for (int i = 0; i <= m_highWater && i < kRecords; ++i) {
+        if (m_records[i].entryText() == text)
+            return i;
+    }
+    return -1;
+}
+
+int ClientTable::firstFree() const
+{
+    for (int i = 0; i <= m_highWater && i < kRecords; ++i) {
+        if (!m_records[i].inUse)
+            return i;
+    }
+    return -1;
+}

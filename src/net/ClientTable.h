@@ -8,15 +8,21 @@ class QTcpSocket;
 // One connected client of the server role.
 struct ClientRecord {
     qint32 handle = 0; // socket descriptor; 0 while free
-    QTcpSocket *connection = nullptr;
-    QString hostName;
-    QString address; // dotted IPv4
+    QTcpSocket *connection = nullptr; // valid only while inUse
+    QString hostName; // from a reverse lookup that completes later; empty when none
+    QString address;  // dotted IPv4
     bool inUse = false;
+    int lookupId = -1; // the pending reverse lookup, to fill hostName of this client only
 
     QString entryText() const;
 };
 
 // The fixed table of connected clients with its high-water index.
+//
+// For the send and relay engines: walk the connected clients with forEachConnected()
+// and find the selected client of lbTCPClient with find(entry text). Both walk the
+// records 0 .. highWater() and re-read each record as they go, so a client that a
+// failed write removes on the way is skipped, not touched.
 class ClientTable {
 public:
     static constexpr int kRecords = 51;
@@ -31,6 +37,22 @@ public:
     void setHighWater(int index) { m_highWater = index; }
     ClientRecord &record(int index) { return m_records[index]; }
     const ClientRecord &record(int index) const { return m_records[index]; }
+
+    // Index of the first record up to the high-water index with this entry text, or -1.
+    // Free records have handle 0, so their texts match no listed client.
+    int find(const QString &entryText) const;
+    // Index of the first free record up to the high-water index, or -1.
+    int firstFree() const;
+
+    // Calls visit(record) for each record in use, 0 .. highWater(), in index order,
+    // until visit returns false.
+    template <typename Visit> void forEachConnected(Visit &&visit)
+    {
+        for (int i = 0; i <= m_highWater && i < kRecords; ++i) {
+            if (m_records[i].inUse && !visit(m_records[i]))
+                return;
+        }
+    }
 
 private:
     std::array<ClientRecord, kRecords> m_records;

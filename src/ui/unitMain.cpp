@@ -7,6 +7,7 @@
 #include "datapath/UdpSender.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
+#include "net/ServerClients.h"
 #include "platform/Alerts.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalAddresses.h"
@@ -20,6 +21,7 @@
 #include "ui/StartTexts.h"
 #include "ui/TitledPanel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -55,7 +58,9 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
 
     m_store = std::make_unique<SettingsStore>(m_c, m_geometry);
     m_clients = std::make_unique<ClientTable>();
-    m_binding = new Binding(m_c, *m_clients, this);
+    m_serverClients = new ServerClients(m_c, *m_clients, m_endpoints.TCPServer, this);
+    m_binding = new Binding(m_c, *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
+                            [this] { return m_copyNumber; }, this, this);
     m_sendList = new SendList(m_c, *m_store, [this] { return m_copyNumber; }, this);
     m_timedSend = new TimedSend(m_c, m_tmCycleSend, m_tmAutoSend, this);
     m_receivePanes = new ReceivePanes(m_c, *m_alerts, this);
@@ -70,7 +75,22 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The endpoints go first and silently: their last events must not reach handlers
+    // whose controls are already gone.
+    const QList<QTcpSocket *> accepted = m_endpoints.TCPServer->findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : accepted)
+        socket->blockSignals(true);
+    for (QObject *endpoint : {static_cast<QObject *>(m_endpoints.TCPServer),
+                              static_cast<QObject *>(m_endpoints.TCPClient),
+                              static_cast<QObject *>(m_endpoints.IdUDPServer),
+                              static_cast<QObject *>(m_endpoints.IdUDPClient)}) {
+        endpoint->blockSignals(true);
+        delete endpoint;
+    }
+    m_endpoints = Endpoints{};
+}
 
 void TfrmMain::wire()
 {
@@ -78,6 +98,23 @@ void TfrmMain::wire()
     connect(m_c.rbClient, &QRadioButton::clicked, m_binding, &Binding::rbClientClick);
     connect(m_c.pnIOSetting, &TitledPanel::rollStateChanged, m_binding,
             &Binding::pnIOSettingChangeRollState);
+    connect(m_c.btnActivate, &QPushButton::clicked, m_binding, &Binding::btnActivateClick);
+
+    QTcpSocket *client = m_endpoints.TCPClient;
+    connect(client, &QTcpSocket::connected, m_binding, &Binding::TCPClientConnect);
+    connect(client, &QTcpSocket::disconnected, m_binding, &Binding::TCPClientDisconnect);
+    connect(client, &QTcpSocket::errorOccurred, m_binding, &Binding::TCPClientError);
+
+    connect(m_endpoints.TCPServer, &QTcpServer::newConnection, m_serverClients,
+            &ServerClients::acceptPending);
+    connect(m_c.lbTCPClient, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        m_serverClients->pmClearConnectPopup();
+        m_c.pmClearConnect->popup(m_c.lbTCPClient->viewport()->mapToGlobal(pos));
+    });
+    connect(m_c.miDisconnect, &QAction::triggered, m_serverClients,
+            &ServerClients::miDisconnectClick);
+    connect(m_c.miSelectConnect, &QAction::triggered, m_serverClients,
+            &ServerClients::miSelectConnectClick);
     for (QLineEdit *e : {m_c.edtRemoteIP, m_c.edtUDPRemoteIP})
         KeyPress::filter(e, [this](char &k) { m_binding->edtRemoteIPKeyPress(k); });
     for (QLineEdit *e : {m_c.edtPort, m_c.edtUDPPort, m_c.edtUDPRemotePort})
@@ -111,6 +148,8 @@ void TfrmMain::wire()
             &SendEngine::mmReceiveUDPKeyPress);
     connect(m_c.btnCounterReset, &QPushButton::clicked, this, &TfrmMain::btnCounterResetClick);
 
+    connect(m_serverClients, &ServerClients::clientRead, m_relayEngine,
+            &RelayEngine::TCPServerClientRead);
     connect(m_endpoints.TCPClient, &QTcpSocket::readyRead, m_relayEngine,
             &RelayEngine::TCPClientRead);
     connect(m_endpoints.IdUDPServer, &QUdpSocket::readyRead, m_relayEngine,

@@ -17,6 +17,7 @@ class RelayEngine;
 class SendEngine;
 class UdpSender;
 class SendList;
+class ServerClients;
 class SettingsStore;
 class TimedSend;
 
@@ -39,6 +40,8 @@ public:
     ClientTable &clients() { return *m_clients; }
     SendEngine &sendEngine() { return *m_sendEngine; }
     RelayEngine &relayEngine() { return *m_relayEngine; }
+    ServerClients &serverClients() { return *m_serverClients; }
+    Binding &binding() { return *m_binding; }
 
     void FormCreate();
     void FormShow();
@@ -67,6 +70,7 @@ private:
     QTimer m_tmAutoSend;
     QTimer m_tmCycleSend;
 
+    ServerClients *m_serverClients;
     Binding *m_binding;
     SendList *m_sendList;
     TimedSend *m_timedSend;

@@ -1,7 +1,5 @@
 #include "support/Rig.h"
 
-#include "datapath/RelayEngine.h"
-#include "net/ClientTable.h"
 #include "ui/RadioGroup.h"
 #include "ui/StartTexts.h"
 
@@ -24,42 +22,39 @@ Rig::Rig() : window(startWindow(alerts)), c(window->controls())
     server.listen(QHostAddress::LocalHost, 0);
 }
 
-void Rig::bind()
+void Rig::bind(const QString &remoteHost, int remotePort)
 {
-    window->endpoints().IdUDPServer->bind(QHostAddress::AnyIPv4, 0);
-    c.btnActivate->setText(StartTexts::kBound);
+    // Ports the system picks: TCP 0 listens on a free port; UDP takes a free one.
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    const quint16 udpPort = probe.localPort();
+    probe.close();
+    const int port = remotePort >= 0 ? remotePort : server.serverPort();
+    c.edtPort->setText(c.rbServer->isChecked() ? "0" : QString::number(port));
+    c.edtRemoteIP->setText(remoteHost);
+    c.edtUDPPort->setText(QString::number(udpPort));
+    c.btnActivate->click();
+    if (c.btnActivate->text() != StartTexts::kBound)
+        qWarning("bind failed: %s", qPrintable(alerts.texts().join('|')));
 }
 
 QTcpSocket *Rig::addClient()
 {
     auto *peer = new QTcpSocket(window.get());
-    peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    if (!server.waitForNewConnection(5000) || !peer->waitForConnected(5000))
-        qWarning("loopback connection failed");
-    QTcpSocket *accepted = server.nextPendingConnection();
-    accepted->setParent(window.get());
-    ClientTable &table = window->clients();
-    int index = 0;
-    while (index <= table.highWater() && table.record(index).inUse)
-        ++index;
-    table.setHighWater(qMax(table.highWater(), index));
-    ClientRecord &r = table.record(index);
-    r.handle = qint32(accepted->socketDescriptor());
-    r.connection = accepted;
-    r.address = QHostAddress(accepted->peerAddress().toIPv4Address()).toString();
-    r.inUse = true;
-    c.lbTCPClient->addItem(r.entryText());
-    QObject::connect(accepted, &QTcpSocket::readyRead, window.get(), [this, accepted] {
-        window->relayEngine().TCPServerClientRead(accepted);
-    });
+    const int before = c.lbTCPClient->count();
+    peer->connectToHost(QHostAddress::LocalHost, window->endpoints().TCPServer->serverPort());
+    if (!QTest::qWaitFor([&] { return c.lbTCPClient->count() == before + 1; }))
+        qWarning("the window never listed its client");
     return peer;
 }
 
 QTcpSocket *Rig::connectAsClient()
 {
+    if (c.btnActivate->text() == StartTexts::kBound)
+        c.btnActivate->click(); // the role changes only while unbound
     c.rbClient->click();
-    window->endpoints().TCPClient->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    if (!server.waitForNewConnection(5000))
+    bind();
+    if (!QTest::qWaitFor([this] { return server.hasPendingConnections(); }))
         qWarning("no connection from the window");
     QTcpSocket *accepted = server.nextPendingConnection();
     if (!QTest::qWaitFor([this] {

@@ -14,11 +14,12 @@ class Rig {
 public:
     Rig();
 
-    // Binds the window's endpoints as the bind button does.
-    void bind();
+    // Binds the window's endpoints with the bind button: in the server role on ports
+    // the system picks, in the client role to the given server (by default ours).
+    void bind(const QString &remoteHost = QStringLiteral("127.0.0.1"), int remotePort = -1);
     // A client of the window's server role; returns the client's own socket.
     QTcpSocket *addClient();
-    // The window as a client of the server here; returns the server's side.
+    // The window bound as a client of the server here; returns the server's side.
     QTcpSocket *connectAsClient();
 
     // The next datagram at the destination peer, or "<none>".

@@ -1,0 +1,189 @@
+#include "net/ServerClients.h"
+
+#include "net/ClientTable.h"
+
+#include <QAction>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QListWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+// Qt forgets a socket's descriptor and peer once it has closed, but the client is
+// found again by the handle and address it had when it was entered.
+constexpr char kHandle[] = "larkspanHandle";
+constexpr char kAddress[] = "larkspanAddress";
+
+qint32 handleOf(const QTcpSocket *socket) { return socket->property(kHandle).toInt(); }
+
+// Dotted IPv4, also for an IPv4 peer that Qt reports in the mapped form ::ffff:a.b.c.d.
+QString dottedAddress(const QHostAddress &peer)
+{
+    bool ok = false;
+    const quint32 v4 = peer.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : peer.toString();
+}
+} // namespace
+
+QString ServerClients::entryTextOf(const QTcpSocket *socket)
+{
+    return ClientTable::entryText(handleOf(socket), socket->property(kAddress).toString());
+}
+
+ServerClients::ServerClients(const MainControls &c, ClientTable &table, QTcpServer *server,
+                             QObject *parent)
+    : QObject(parent), m_c(c), m_table(table), m_server(server)
+{
+}
+
+void ServerClients::acceptPending()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection())
+        TCPServerClientConnect(socket);
+}
+
+void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setProperty(kHandle, static_cast<qint32>(socket->socketDescriptor()));
+    socket->setProperty(kAddress, dottedAddress(socket->peerAddress()));
+
+    int index = m_table.firstFree();
+    if (index < 0) {
+        if (m_table.highWater() + 1 >= ClientTable::kRecords) {
+            drop(socket); // the table is full: the client is not served at all
+            return;
+        }
+        index = m_table.highWater() + 1;
+        m_table.setHighWater(index);
+    }
+
+    ClientRecord &r = m_table.record(index);
+    r.handle = handleOf(socket);
+    r.connection = socket;
+    r.hostName.clear();
+    r.address = socket->property(kAddress).toString();
+    r.inUse = true;
+    // The reverse lookup may take long; its result fills the record later.
+    r.lookupId = QHostInfo::lookupHost(r.address, this, &ServerClients::hostLookedUp);
+
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit clientRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, socket] { TCPServerClientDisconnect(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError e) { TCPServerClientError(socket, e); });
+
+    m_c.lbTCPClient->addItem(r.entryText());
+}
+
+void ServerClients::hostLookedUp(const QHostInfo &info)
+{
+    for (int i = 0; i <= m_table.highWater(); ++i) {
+        ClientRecord &r = m_table.record(i);
+        if (r.inUse && r.lookupId == info.lookupId()) {
+            // A failed reverse lookup gives the address back as the name.
+            const QString name = info.hostName();
+            r.hostName = name == r.address ? QString() : name;
+            r.lookupId = -1;
+            return;
+        }
+    }
+}
+
+void ServerClients::TCPServerClientDisconnect(QTcpSocket *socket)
+{
+    removeEntry(entryTextOf(socket));
+    const qint32 handle = handleOf(socket);
+    for (int i = 0; i <= m_table.highWater(); ++i) {
+        ClientRecord &r = m_table.record(i);
+        if (r.handle == handle) {
+            r.handle = 0;
+            r.inUse = false;
+            break;
+        }
+    }
+    drop(socket);
+}
+
+void ServerClients::TCPServerClientError(QTcpSocket *socket, QAbstractSocket::SocketError error)
+{
+    // The peer's orderly close is reported as this error; disconnected follows.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const qint32 handle = handleOf(socket);
+    for (int i = 0; i <= m_table.highWater(); ++i) {
+        ClientRecord &r = m_table.record(i);
+        if (r.handle == handle) {
+            removeEntry(r.entryText());
+            r.handle = 0;
+            r.inUse = false;
+        }
+    }
+    drop(socket); // forgotten and closed: no unlisted connection stays open
+}
+
+void ServerClients::pmClearConnectPopup()
+{
+    const bool any = m_c.lbTCPClient->count() > 0;
+    m_c.miDisconnect->setEnabled(any);
+    m_c.miSelectConnect->setEnabled(any);
+}
+
+void ServerClients::miDisconnectClick()
+{
+    m_c.lbTCPClient->clear();
+    m_table.setHighWater(0);
+    for (int i = 0; i < ClientTable::kRecords; ++i) {
+        ClientRecord &r = m_table.record(i);
+        if (!r.inUse)
+            continue;
+        // The disconnect handling runs before the disconnect returns.
+        TCPServerClientDisconnect(r.connection);
+        r.handle = 0;
+        r.inUse = false;
+    }
+}
+
+void ServerClients::miSelectConnectClick()
+{
+    const QList<QListWidgetItem *> selected = m_c.lbTCPClient->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString text = selected.first()->text();
+    const int index = m_table.find(text);
+    if (index < 0)
+        return;
+    ClientRecord &r = m_table.record(index);
+    TCPServerClientDisconnect(r.connection);
+    r.handle = 0;
+    r.inUse = false;
+    removeEntry(text);
+}
+
+void ServerClients::closeListener()
+{
+    m_server->close();
+    const QList<QTcpSocket *> accepted =
+        m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : accepted)
+        drop(socket);
+}
+
+void ServerClients::drop(QTcpSocket *socket)
+{
+    // No handler of this class runs for the socket again, whatever Qt reports later.
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void ServerClients::removeEntry(const QString &text)
+{
+    for (int row = 0; row < m_c.lbTCPClient->count(); ++row) {
+        if (m_c.lbTCPClient->item(row)->text() == text) {
+            delete m_c.lbTCPClient->takeItem(row);
+            return;
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/MainControls.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QTcpSocket> // complete, so that clientRead's argument has a meta type
+
+class ClientTable;
+class QHostInfo;
+class QTcpServer;
+
+// The server role's accepted clients: entering them into the client table and
+// lbTCPClient, forgetting them when they go or fail, and the popup menu of the list.
+//
+// Hook for reading: the relay connects to clientRead(), which is emitted on readyRead
+// of every accepted client that is in the table. (The client role's TCPClient is a
+// plain QTcpSocket: the relay connects its readyRead itself.)
+//
+// Accepted sockets are children of TCPServer. A client is dropped by disconnecting
+// its signals from this object, aborting it and deleting it later, so no handler of
+// this class runs twice for one socket.
+class ServerClients : public QObject {
+    Q_OBJECT
+public:
+    ServerClients(const MainControls &c, ClientTable &table, QTcpServer *server,
+                  QObject *parent = nullptr);
+
+    // On QTcpServer::newConnection: enters every pending connection.
+    void acceptPending();
+
+    void TCPServerClientConnect(QTcpSocket *socket);
+    void TCPServerClientDisconnect(QTcpSocket *socket);
+    void TCPServerClientError(QTcpSocket *socket, QAbstractSocket::SocketError error);
+    void pmClearConnectPopup();
+    void miDisconnectClick();
+    void miSelectConnectClick();
+
+    // The entry text of an accepted client, as it was when the client was entered.
+    static QString entryTextOf(const QTcpSocket *socket);
+
+    // Unbind: stops listening and closes every accepted client without a disconnect
+    // event for any of them. The caller empties the list and the table.
+    void closeListener();
+
+signals:
+    void clientRead(QTcpSocket *socket);
+
+private:
+    void hostLookedUp(const QHostInfo &info);
+    void drop(QTcpSocket *socket);
+    void removeEntry(const QString &text);
+
+    const MainControls &m_c;
+    ClientTable &m_table;
+    QTcpServer *m_server;
+};

@@ -1,0 +1,397 @@
+// The server role's client table and lbTCPClient, driven by real loopback clients.
+#include "net/ClientTable.h"
+#include "net/ServerClients.h"
+#include "support/NetFixture.h"
+#include "ui/Assign.h"
+#include "ui/unitMain.h"
+
+#include <QAction>
+#include <QHostInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <sys/socket.h>
+#include <vector>
+
+namespace {
+using Client = std::unique_ptr<QTcpSocket>;
+
+// A window bound in the server role, and clients that connect to it.
+struct Server : NetWindow {
+    Server()
+    {
+        setRole(true);
+        setEdits(QStringLiteral("127.0.0.1"), QString::number(Net::freeTcpPort()),
+                 QString::number(Net::freeUdpPort()));
+        clickActivate();
+        port = w->endpoints().TCPServer->serverPort();
+    }
+
+    ClientTable &table() { return w->clients(); }
+
+    // Connects and waits until the window has listed the client.
+    Client connect()
+    {
+        const int before = c.lbTCPClient->count();
+        Client s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, port);
+        if (!s->waitForConnected(5000) ||
+            !QTest::qWaitFor([&] { return c.lbTCPClient->count() == before + 1; }))
+            return nullptr;
+        return s;
+    }
+
+    // The record of a client, found by the accepted socket's peer port; -1 if none.
+    int recordOf(const QTcpSocket &client)
+    {
+        for (int i = 0; i < ClientTable::kRecords; ++i) {
+            const ClientRecord &r = table().record(i);
+            if (r.inUse && r.connection->peerPort() == client.localPort())
+                return i;
+        }
+        return -1;
+    }
+
+    QString entryOf(const QTcpSocket &client)
+    {
+        const int i = recordOf(client);
+        return i < 0 ? QString() : table().record(i).entryText();
+    }
+
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int row = 0; row < c.lbTCPClient->count(); ++row)
+            out << c.lbTCPClient->item(row)->text();
+        return out;
+    }
+
+    void select(const QString &text)
+    {
+        const auto found = c.lbTCPClient->findItems(text, Qt::MatchExactly);
+        if (!found.isEmpty())
+            c.lbTCPClient->setCurrentItem(found.first());
+    }
+
+    quint16 port = 0;
+};
+
+bool closedByServer(QTcpSocket &client)
+{
+    return QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; });
+}
+
+// Lets every socket event that is already under way be handled: a probe client
+// that comes and goes after them is handled after them.
+bool settle(Server &s)
+{
+    const int before = s.c.lbTCPClient->count();
+    Client probe = s.connect();
+    if (!probe)
+        return false;
+    probe->disconnectFromHost();
+    return QTest::qWaitFor([&] { return s.c.lbTCPClient->count() == before; });
+}
+} // namespace
+
+class TestClientTable : public QObject {
+    Q_OBJECT
+private slots:
+    void clientsTakeRecordsAndFreedOnesAreReused();
+    void fiftyOneFitAndTheNextIsClosed();
+    void failingClientLeavesOnlyItsEntry_data();
+    void failingClientLeavesOnlyItsEntry();
+    void disconnectSelectedClient();
+    void disconnectAllClients();
+    void popupEnablesItemsByListContent();
+    void unbindClosesAndForgetsClients();
+    void roleSwitchEmptiesListAndTable_data();
+    void roleSwitchEmptiesListAndTable();
+};
+
+void TestClientTable::clientsTakeRecordsAndFreedOnesAreReused()
+{
+    Server s;
+    QVERIFY(s.bound());
+    Client a = s.connect(), b = s.connect(), c = s.connect();
+    QVERIFY(a && b && c);
+
+    QCOMPARE(s.recordOf(*a), 0);
+    QCOMPARE(s.recordOf(*b), 1);
+    QCOMPARE(s.recordOf(*c), 2);
+    QCOMPARE(s.table().highWater(), 2);
+    QCOMPARE(s.entries(), (QStringList{s.entryOf(*a), s.entryOf(*b), s.entryOf(*c)}));
+    for (int i = 0; i <= 2; ++i) {
+        const ClientRecord &r = s.table().record(i);
+        // The entry text is the socket descriptor and the dotted peer address.
+        QCOMPARE(r.entryText(),
+                 QStringLiteral("(%1)127.0.0.1").arg(r.connection->socketDescriptor()));
+        QCOMPARE(r.connection->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    }
+
+    // The host name arrives later, from a reverse lookup.
+    QString expectedName = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
+    if (expectedName == QLatin1String("127.0.0.1"))
+        expectedName.clear();
+    QTRY_COMPARE(s.table().record(0).hostName, expectedName);
+
+    const QString entryB = s.entryOf(*b);
+    b->disconnectFromHost();
+    QTRY_COMPARE(s.entries(), (QStringList{s.entryOf(*a), s.entryOf(*c)}));
+    QVERIFY(!s.table().record(1).inUse);
+    QCOMPARE(s.table().record(1).handle, 0);
+    QCOMPARE(s.table().highWater(), 2);
+    QCOMPARE(s.table().find(entryB), -1);
+
+    Client d = s.connect();
+    QVERIFY(d);
+    QCOMPARE(s.recordOf(*d), 1);
+    QCOMPARE(s.entries(), (QStringList{s.entryOf(*a), s.entryOf(*c), s.entryOf(*d)}));
+    QCOMPARE(s.table().highWater(), 2);
+
+    // What the send engine uses: find by entry text, walk in record order.
+    QCOMPARE(s.table().find(s.entryOf(*c)), 2);
+    QCOMPARE(s.table().find(s.entryOf(*d)), 1);
+    QList<quint16> walked;
+    s.table().forEachConnected([&](const ClientRecord &r) {
+        walked << r.connection->peerPort();
+        return true;
+    });
+    QCOMPARE(walked, (QList<quint16>{a->localPort(), d->localPort(), c->localPort()}));
+
+    // After everybody has gone the high-water index stays; the next client takes record 0.
+    for (QTcpSocket *gone : {a.get(), c.get(), d.get()})
+        gone->disconnectFromHost();
+    QTRY_COMPARE(s.c.lbTCPClient->count(), 0);
+    QCOMPARE(s.table().highWater(), 2);
+    Client e = s.connect();
+    QVERIFY(e);
+    QCOMPARE(s.recordOf(*e), 0);
+    QCOMPARE(s.entries(), QStringList{s.entryOf(*e)});
+    QVERIFY(s.alerts.messages.isEmpty());
+}
+
+void TestClientTable::fiftyOneFitAndTheNextIsClosed()
+{
+    Server s;
+    std::vector<Client> clients;
+    for (int i = 0; i < ClientTable::kRecords; ++i) {
+        clients.push_back(s.connect());
+        QVERIFY2(clients.back(), qPrintable(QStringLiteral("client %1").arg(i)));
+    }
+    QCOMPARE(s.c.lbTCPClient->count(), 51);
+    const QStringList listed = s.entries();
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), 51);
+    QCOMPARE(s.table().highWater(), 50);
+    for (int i = 0; i < ClientTable::kRecords; ++i)
+        QCOMPARE(s.recordOf(*clients[i]), i);
+
+    QTcpSocket extra;
+    extra.connectToHost(QHostAddress::LocalHost, s.port);
+    QVERIFY(extra.waitForConnected(5000));
+    QVERIFY(closedByServer(extra));
+    QCOMPARE(s.c.lbTCPClient->count(), 51);
+    QCOMPARE(s.table().highWater(), 50);
+    for (const Client &client : clients)
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+
+    // One leaves; the table takes the next client into the freed record.
+    clients[17]->disconnectFromHost();
+    QTRY_COMPARE(s.c.lbTCPClient->count(), 50);
+    Client next = s.connect();
+    QVERIFY(next);
+    QCOMPARE(s.recordOf(*next), 17);
+    QCOMPARE(s.table().highWater(), 50);
+}
+
+void TestClientTable::failingClientLeavesOnlyItsEntry_data()
+{
+    QTest::addColumn<bool>("reset"); // true: the peer resets; false: an error is reported
+    QTest::newRow("connection reset by the client") << true;
+    QTest::newRow("socket error on the connection") << false;
+}
+
+void TestClientTable::failingClientLeavesOnlyItsEntry()
+{
+    QFETCH(bool, reset);
+    Server s;
+    Client a = s.connect(), b = s.connect(), c = s.connect();
+    QVERIFY(a && b && c);
+    b->disconnectFromHost();
+    QTRY_COMPARE(s.c.lbTCPClient->count(), 2);
+    Client d = s.connect(); // list A, C, D; D in record 1
+    QVERIFY(d);
+    const QString entryA = s.entryOf(*a), entryC = s.entryOf(*c);
+    QTcpSocket *accepted = s.table().record(s.recordOf(*d)).connection;
+
+    if (reset) {
+        const linger now{1, 0};
+        QCOMPARE(::setsockopt(static_cast<int>(d->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                              sizeof now),
+                 0);
+        d->abort();
+    } else {
+        emit accepted->errorOccurred(QAbstractSocket::NetworkError);
+        QCOMPARE(s.entries(), (QStringList{entryA, entryC})); // forgotten at once
+        QVERIFY(closedByServer(*d));                          // and closed
+    }
+
+    QTRY_COMPARE(s.entries(), (QStringList{entryA, entryC}));
+    QVERIFY(!s.table().record(1).inUse);
+    QCOMPARE(s.table().record(1).handle, 0);
+    QVERIFY(settle(s));
+    QCOMPARE(s.entries(), (QStringList{entryA, entryC}));
+    QCOMPARE(a->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(c->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(s.alerts.messages.isEmpty());
+    QVERIFY(s.bound());
+}
+
+void TestClientTable::disconnectSelectedClient()
+{
+    Server s;
+    Client a = s.connect(), c = s.connect(), d = s.connect();
+    QVERIFY(a && c && d);
+    const QString entryA = s.entryOf(*a), entryC = s.entryOf(*c), entryD = s.entryOf(*d);
+
+    // Without a selection nothing happens.
+    s.c.lbTCPClient->clearSelection();
+    s.c.miSelectConnect->trigger();
+    QCOMPARE(s.entries(), (QStringList{entryA, entryC, entryD}));
+
+    s.select(entryC);
+    s.c.miSelectConnect->trigger();
+
+    QCOMPARE(s.entries(), (QStringList{entryA, entryD}));
+    QCOMPARE(s.table().find(entryC), -1);
+    QVERIFY(!s.table().record(1).inUse);
+    QVERIFY(closedByServer(*c));
+    QVERIFY(settle(s));
+    QCOMPARE(s.entries(), (QStringList{entryA, entryD}));
+    QCOMPARE(a->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(d->state(), QAbstractSocket::ConnectedState);
+
+    // The remaining clients are still served: their data reaches the read hook.
+    QSignalSpy read(&s.w->serverClients(), &ServerClients::clientRead);
+    d->write("hello");
+    QVERIFY(read.wait(5000));
+    QCOMPARE(read.first().first().value<QTcpSocket *>(),
+             s.table().record(s.recordOf(*d)).connection);
+}
+
+void TestClientTable::disconnectAllClients()
+{
+    Server s;
+    Client a = s.connect(), b = s.connect(), c = s.connect();
+    QVERIFY(a && b && c);
+    b->disconnectFromHost();
+    QTRY_COMPARE(s.c.lbTCPClient->count(), 2);
+
+    s.c.miDisconnect->trigger();
+
+    QCOMPARE(s.c.lbTCPClient->count(), 0);
+    QCOMPARE(s.table().highWater(), 0);
+    for (int i = 0; i < ClientTable::kRecords; ++i) {
+        QVERIFY(!s.table().record(i).inUse);
+        QCOMPARE(s.table().record(i).handle, 0);
+    }
+    QVERIFY(closedByServer(*a));
+    QVERIFY(closedByServer(*c));
+
+    Client next = s.connect();
+    QVERIFY(next);
+    QCOMPARE(s.recordOf(*next), 0);
+    QCOMPARE(s.entries(), QStringList{s.entryOf(*next)});
+    QCOMPARE(s.table().highWater(), 0);
+}
+
+void TestClientTable::popupEnablesItemsByListContent()
+{
+    Server s;
+    auto popup = [&] {
+        emit s.c.lbTCPClient->customContextMenuRequested(QPoint(4, 4));
+        s.c.pmClearConnect->hide();
+    };
+
+    popup();
+    QVERIFY(!s.c.miDisconnect->isEnabled());
+    QVERIFY(!s.c.miSelectConnect->isEnabled());
+
+    Client a = s.connect();
+    QVERIFY(a);
+    s.c.lbTCPClient->clearSelection();
+    popup();
+    QVERIFY(s.c.miDisconnect->isEnabled());
+    QVERIFY(s.c.miSelectConnect->isEnabled()); // whether an entry is selected plays no part
+    s.c.miSelectConnect->trigger();
+    QCOMPARE(s.c.lbTCPClient->count(), 1);
+
+    a->disconnectFromHost();
+    QTRY_COMPARE(s.c.lbTCPClient->count(), 0);
+    popup();
+    QVERIFY(!s.c.miDisconnect->isEnabled());
+}
+
+void TestClientTable::unbindClosesAndForgetsClients()
+{
+    Server s;
+    Client a = s.connect(), b = s.connect();
+    QVERIFY(a && b);
+
+    s.clickActivate();
+
+    QVERIFY(!s.bound());
+    QCOMPARE(s.c.lbTCPClient->count(), 0);
+    QCOMPARE(s.table().highWater(), 0);
+    QVERIFY(!s.table().record(0).inUse && !s.table().record(1).inUse);
+    QVERIFY(closedByServer(*a));
+    QVERIFY(closedByServer(*b));
+
+    // Bound again, the table starts afresh.
+    s.clickActivate();
+    QVERIFY(s.bound());
+    Client c = s.connect();
+    QVERIFY(c);
+    QCOMPARE(s.recordOf(*c), 0);
+    QCOMPARE(s.c.lbTCPClient->count(), 1);
+}
+
+void TestClientTable::roleSwitchEmptiesListAndTable_data()
+{
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("to client") << false;
+    QTest::newRow("to server") << true;
+}
+
+void TestClientTable::roleSwitchEmptiesListAndTable()
+{
+    QFETCH(bool, toServer);
+    NetWindow f;
+    f.setRole(!toServer);
+    // Left-overs that the switch must not keep.
+    ClientTable &table = f.w->clients();
+    f.c.lbTCPClient->addItem(QStringLiteral("(77)10.0.0.7"));
+    table.setHighWater(3);
+    table.record(3).handle = 77;
+    table.record(3).address = QStringLiteral("10.0.0.7");
+    table.record(3).inUse = true;
+
+    (toServer ? f.c.rbServer : f.c.rbClient)->click();
+
+    QCOMPARE(f.c.lbTCPClient->count(), 0);
+    QCOMPARE(table.highWater(), 0);
+    QVERIFY(!table.record(3).inUse);
+    QCOMPARE(table.record(3).handle, 0);
+    QCOMPARE(table.find(QStringLiteral("(77)10.0.0.7")), -1);
+}
+
+QTEST_MAIN(TestClientTable)
+#include "tst_clienttable.moc"
