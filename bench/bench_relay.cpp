@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -111,8 +112,10 @@ int runBridge(int argc, char **argv)
     auto pct = [&](double p) {
         return lateMs.empty() ? 0.0 : lateMs[std::min(lateMs.size() - 1, size_t(p * lateMs.size()))];
     };
-    std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu\n", pct(0.5), pct(0.99),
-                lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size());
+    std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu (UDP RX %s TX %s, TCP RX %s UDP TX %s)\n",
+                pct(0.5), pct(0.99), lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size(),
+                qPrintable(c.lbUDPRX->text()), qPrintable(c.lbTX->text()),
+                qPrintable(c.lbRX->text()), qPrintable(c.lbUDPTX->text()));
     std::fflush(stdout);
     return 0;
 }

@@ -19,9 +19,47 @@
 #include <QRadioButton>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QSocketNotifier>
 #include <QUdpSocket>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+qintptr duplicateSocket(qintptr fd)
+{
+#ifdef Q_OS_WIN
+    return fd; // one notifier per socket is all Windows needs
+#else
+    return ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+void closeSocket(qintptr fd)
+{
+#ifndef Q_OS_WIN
+    ::close(int(fd));
+#else
+    Q_UNUSED(fd);
+#endif
+}
+
+qint64 receiveDatagram(qintptr fd, char *buffer, qint64 size)
+{
+#ifdef Q_OS_WIN
+    return ::recv(SOCKET(fd), buffer, int(size), 0);
+#else
+    // The descriptor is non-blocking: no datagram waiting gives -1 at once.
+    return ::recv(int(fd), buffer, size_t(size), 0);
+#endif
+}
+
 const QString kUdpFailed = QStringLiteral("数据发往UDP网络失败");
 const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端失败");
 const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
@@ -35,6 +73,14 @@ RelayEngine::RelayEngine(const MainControls &c, const Endpoints &endpoints, Clie
     : QObject(parent), m_c(c), m_endpoints(endpoints), m_clients(clients), m_send(send),
       m_alerts(alerts)
 {
+    connect(m_endpoints.IdUDPServer, &QAbstractSocket::stateChanged, this,
+            &RelayEngine::watchUdpEndpoint);
+}
+
+RelayEngine::~RelayEngine()
+{
+    if (m_udpFd >= 0)
+        closeSocket(m_udpFd);
 }
 
 void RelayEngine::display(ReceivePane *pane, const QByteArray &chunk, bool normaliseLineBreaks)
@@ -112,36 +158,51 @@ void RelayEngine::clientChunk(const QByteArray &chunk)
         forwardToUdp(chunk);
 }
 
+void RelayEngine::watchUdpEndpoint()
+{
+    // QUdpSocket stops announcing datagrams for good once a notification has gone
+    // unread, which a handler that yields or waits on a box must do; so the listener
+    // is read through a notifier of our own on a duplicate of its descriptor.
+    QUdpSocket *socket = m_endpoints.IdUDPServer;
+    const bool bound = socket->state() == QAbstractSocket::BoundState;
+    if (bound && !m_udpNotifier) {
+        m_udpFd = duplicateSocket(socket->socketDescriptor());
+        if (m_udpFd < 0)
+            return;
+        m_udpNotifier = new QSocketNotifier(m_udpFd, QSocketNotifier::Read, this);
+        connect(m_udpNotifier, &QSocketNotifier::activated, this,
+                &RelayEngine::IdUDPServerUDPRead);
+    } else if (!bound && m_udpNotifier) {
+        // Closing may happen inside the notifier's own handler.
+        m_udpNotifier->setEnabled(false);
+        m_udpNotifier->deleteLater();
+        m_udpNotifier = nullptr;
+        closeSocket(m_udpFd);
+        m_udpFd = -1;
+    }
+}
+
 void RelayEngine::IdUDPServerUDPRead()
 {
-    // One datagram at a time, each handled to its end before the next is read;
-    // a message box shown meanwhile holds the rest back in the kernel's buffer.
-    if (m_udpPending)
+    // One datagram at a time, each handled to its end before the next is read; while
+    // a handler waits on a message box the rest stays in the kernel's buffer.
+    QPointer<QSocketNotifier> notifier = m_udpNotifier;
+    if (!notifier)
         return;
-    QUdpSocket *socket = m_endpoints.IdUDPServer;
-    for (int n = 0; socket->hasPendingDatagrams(); ++n) {
-        if (n == kArrivalsPerTurn) {
-            m_udpPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_udpPending = false;
-                IdUDPServerUDPRead();
-            });
-            return;
-        }
-        const qint64 size = socket->pendingDatagramSize();
-        if (size > kMaxArrival) { // too large for the listener: dropped unseen
-            socket->readDatagram(nullptr, 0);
-            continue;
-        }
-        QByteArray data(qMax<qint64>(size, 0), Qt::Uninitialized);
-        if (socket->readDatagram(data.data(), data.size()) < 0)
-            continue;
-        m_udpPending = true; // nested arrivals wait until this one is handled
-        datagram(data);
-        m_udpPending = false;
-        if (socket->state() != QAbstractSocket::BoundState)
-            return;
+    notifier->setEnabled(false);
+    // One byte more than the largest accepted datagram tells a larger one apart.
+    QByteArray buffer(kMaxArrival + 1, Qt::Uninitialized);
+    for (int n = 0; n < kArrivalsPerTurn && notifier == m_udpNotifier; ++n) {
+        const qint64 size = receiveDatagram(m_udpFd, buffer.data(), buffer.size());
+        if (size < 0)
+            break; // nothing more for now
+        if (size > kMaxArrival)
+            continue; // too large for the listener: dropped unseen
+        datagram(buffer.left(size));
     }
+    // More left after this turn: the level-triggered notifier calls again.
+    if (notifier && notifier == m_udpNotifier)
+        notifier->setEnabled(true);
 }
 
 void RelayEngine::datagram(const QByteArray &data)

@@ -7,6 +7,7 @@
 
 class Alerts;
 class ClientTable;
+class QSocketNotifier;
 class QTcpSocket;
 class ReceivePane;
 class SendEngine;
@@ -23,6 +24,8 @@ public:
 
     void TCPServerClientRead(QTcpSocket *client);
     void TCPClientRead();
+    ~RelayEngine() override;
+
     void IdUDPServerUDPRead();
 
 private:
@@ -37,5 +40,8 @@ private:
     ClientTable &m_clients;
     SendEngine &m_send;
     Alerts &m_alerts;
-    bool m_udpPending = false;
+    void watchUdpEndpoint();
+
+    QSocketNotifier *m_udpNotifier = nullptr;
+    qintptr m_udpFd = -1;
 };

@@ -152,8 +152,6 @@ void TfrmMain::wire()
             &RelayEngine::TCPServerClientRead);
     connect(m_endpoints.TCPClient, &QTcpSocket::readyRead, m_relayEngine,
             &RelayEngine::TCPClientRead);
-    connect(m_endpoints.IdUDPServer, &QUdpSocket::readyRead, m_relayEngine,
-            &RelayEngine::IdUDPServerUDPRead);
 
     connect(m_c.btnClose, &QPushButton::clicked, this, &QWidget::close);
 
