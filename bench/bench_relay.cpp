@@ -7,6 +7,7 @@
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
 #include "platform/Alerts.h"
+#include "ui/CounterLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/unitMain.h"
 

@@ -1,6 +1,7 @@
 // The bar under the receive panes: hex display, stop, clear and save.
 #include "datapath/ReceivePanes.h"
 #include "support/TestEnv.h"
+#include "ui/CounterLabel.h"
 #include "ui/ReceivePane.h"
 #include "ui/unitMain.h"
 

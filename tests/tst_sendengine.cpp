@@ -272,7 +272,7 @@ void TestSendEngine::clearSendArea()
     rig.c.lbRX->setText("7");
     rig.c.lbUDPTX->setText("9");
     rig.c.btnCounterReset->click();
-    for (QLabel *l : {rig.c.lbRX, rig.c.lbTX, rig.c.lbUDPRX, rig.c.lbUDPTX})
+    for (CounterLabel *l : {rig.c.lbRX, rig.c.lbTX, rig.c.lbUDPRX, rig.c.lbUDPTX})
         QCOMPARE(l->text(), QStringLiteral("0"));
 
     // Counts go past 32 bits without turning negative.

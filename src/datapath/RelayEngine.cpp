@@ -200,9 +200,23 @@ void RelayEngine::IdUDPServerUDPRead()
             continue; // too large for the listener: dropped unseen
         datagram(buffer.left(size));
     }
+    flushTcp();
     // More left after this turn: the level-triggered notifier calls again.
     if (notifier && notifier == m_udpNotifier)
         notifier->setEnabled(true);
+}
+
+void RelayEngine::flushTcp()
+{
+    // What this turn forwarded leaves now, in one write per connection, instead of
+    // waiting for the event loop's next turn.
+    if (m_c.rbClient->isChecked())
+        m_endpoints.TCPClient->flush();
+    m_clients.forEachConnected([](ClientRecord &r) {
+        if (r.connection)
+            r.connection->flush();
+        return true;
+    });
 }
 
 void RelayEngine::datagram(const QByteArray &data)

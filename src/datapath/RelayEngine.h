@@ -41,6 +41,7 @@ private:
     SendEngine &m_send;
     Alerts &m_alerts;
     void watchUdpEndpoint();
+    void flushTcp();
 
     QSocketNotifier *m_udpNotifier = nullptr;
     qintptr m_udpFd = -1;

@@ -26,6 +26,7 @@ const QString kNoClients = QStringLiteral(
     "没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，请更改发送设置！");
 const QString kTcpFailed = QStringLiteral("数据发往TCP网络失败");
 const QString kUdpFailed = QStringLiteral("数据发往UDP网络失败");
+
 } // namespace
 
 SendEngine::SendEngine(const MainControls &c, const Endpoints &endpoints, ClientTable &clients,

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QtGlobal>
+#include "ui/CounterLabel.h"
 
-class QLabel;
-
-// A counter is its label's caption: the decimal text of a 64-bit count, so a
-// flood of gigabytes never turns it negative.
+// Every count that grows goes through here: received and sent bytes per side.
 namespace TrafficCounters {
 
-void add(QLabel *counter, qint64 bytes);
-qint64 value(const QLabel *counter);
+inline void add(CounterLabel *counter, qint64 bytes) { counter->add(bytes); }
 
 } // namespace TrafficCounters

@@ -1,6 +1,7 @@
 #include "ui/MainBuilder.h"
 
 #include "ui/CheckGroup.h"
+#include "ui/CounterLabel.h"
 #include "ui/FileNameEdit.h"
 #include "ui/RadioGroup.h"
 #include "ui/ReceivePane.h"
@@ -285,7 +286,7 @@ QLabel *sunken(QWidget *parent, const char *name)
 }
 
 QWidget *counterPanel(QWidget *parent, int width, QLabel *&caption, const char *captionName,
-                      QLabel *&count, const char *countName)
+                      CounterLabel *&count, const char *countName)
 {
     auto *panel = new QFrame(parent);
     panel->setFrameShape(QFrame::Panel);
@@ -294,7 +295,7 @@ QWidget *counterPanel(QWidget *parent, int width, QLabel *&caption, const char *
     QHBoxLayout *l = hbox(panel);
     l->setContentsMargins(3, 0, 2, 0);
     caption = make<QLabel>(panel, captionName);
-    count = make<QLabel>(panel, countName);
+    count = make<CounterLabel>(panel, countName);
     l->addWidget(caption);
     l->addWidget(count, 1);
     return panel;

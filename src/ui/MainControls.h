@@ -3,6 +3,7 @@
 #include <array>
 
 class CheckGroup;
+class CounterLabel;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -80,7 +81,8 @@ struct MainControls {
     QToolButton *btnDesktop;
     QPushButton *btnList, *btnCounterReset;
     QLabel *pnStatus;
-    QLabel *lbTCPRX, *lbRX, *lbTCPTX, *lbTX, *lbUDPR, *lbUDPRX, *lbUDPT, *lbUDPTX;
+    QLabel *lbTCPRX, *lbTCPTX, *lbUDPR, *lbUDPT;
+    CounterLabel *lbRX, *lbTX, *lbUDPRX, *lbUDPTX;
 
     QPushButton *btnClose;
 

@@ -20,6 +20,7 @@ constexpr int kMargin = 2;
 // Up to this size a width change re-wraps at once; beyond, once the resizing stops.
 constexpr qsizetype kEagerRewrap = 4 * 1024 * 1024;
 constexpr int kRewrapDelayMs = 150;
+constexpr int kFrameMs = 16; // about sixty frames a second
 
 QFont paneFont() {
     QFont font;
@@ -58,6 +59,9 @@ ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent) {
     m_rewrapTimer.setSingleShot(true);
     m_rewrapTimer.setInterval(kRewrapDelayMs);
     connect(&m_rewrapTimer, &QTimer::timeout, this, [this] { ensureRows(); });
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(kFrameMs);
+    connect(&m_syncTimer, &QTimer::timeout, this, &ReceivePane::syncView);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         // Only the user's scrolling decides whether the view follows new content.
@@ -184,11 +188,11 @@ QString ReceivePane::lineText(qsizetype line) const {
     return Gbk::decode(m_bytes.mid(start, rowContentEnd(line) - start));
 }
 
+// A flood of arrivals repaints at most once a frame, not once per arrival.
 void ReceivePane::scheduleSync() {
-    viewport()->update();
     if (m_syncPending) return;
     m_syncPending = true;
-    QMetaObject::invokeMethod(this, &ReceivePane::syncView, Qt::QueuedConnection);
+    m_syncTimer.start();
 }
 
 qsizetype ReceivePane::visibleRows() const {
@@ -212,6 +216,7 @@ void ReceivePane::syncView() {
         bar->setValue(int(m_rows.rowAt(m_keepTopOffset)));
     m_keepTopOffset = -1;
     m_syncing = false;
+    viewport()->update();
     ReceivePaneAccessible::contentChanged(this);
 }
 

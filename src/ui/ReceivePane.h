@@ -93,6 +93,7 @@ private:
     mutable bool m_rowsValid = false;
     mutable qsizetype m_keepTopOffset = -1;
     QTimer m_rewrapTimer;
+    QTimer m_syncTimer;
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;
     bool m_follow = true;

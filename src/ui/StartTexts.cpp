@@ -2,6 +2,7 @@
 
 #include "ui/Assign.h"
 #include "ui/CheckGroup.h"
+#include "ui/CounterLabel.h"
 #include "ui/FileNameEdit.h"
 #include "ui/RadioGroup.h"
 #include "ui/ReceivePane.h"

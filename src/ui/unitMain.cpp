@@ -15,6 +15,7 @@
 #include "sending/TimedSend.h"
 #include "settings/SettingsStore.h"
 #include "ui/Assign.h"
+#include "ui/CounterLabel.h"
 #include "ui/KeyPress.h"
 #include "ui/MainBuilder.h"
 #include "ui/ReceivePane.h"
@@ -244,7 +245,7 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 void TfrmMain::btnCounterResetClick()
 {
-    for (QLabel *counter : {m_c.lbRX, m_c.lbTX, m_c.lbUDPRX, m_c.lbUDPTX})
+    for (CounterLabel *counter : {m_c.lbRX, m_c.lbTX, m_c.lbUDPRX, m_c.lbUDPTX})
         counter->setText(QStringLiteral("0"));
 }
 

@@ -102,4 +102,4 @@ bool Rig::quiet(QAbstractSocket *peer)
     return peer->bytesAvailable() == 0 && !(udp && udp->hasPendingDatagrams());
 }
 
-int counter(const QLabel *label) { return label->text().toInt(); }
+int counter(const CounterLabel *label) { return int(label->value()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnv.h"
+#include "ui/CounterLabel.h"
 #include "ui/MainControls.h"
 #include "ui/unitMain.h"
 
@@ -43,4 +44,4 @@ public:
     QUdpSocket udpSource; // sends to the window's UDP port
 };
 
-int counter(const QLabel *label);
+int counter(const CounterLabel *label);
