@@ -1,8 +1,9 @@
 // Relay benchmark: the real window bridging a TCP device and a UDP device, side by
 // side with socat doing the same bridge, both fed by the same load generator.
 //
-//   bench_relay [KIND...]  runs every measurement and prints a table; KIND is socat,
-//                          larkspan-text (display on) or larkspan-off (display stopped)
+//   bench_relay [-rN] [KIND...]  runs every measurement N times (3 by default) and
+//                          prints the medians; KIND is socat, larkspan-text (display
+//                          on) or larkspan-off (display stopped)
 //   bench_relay bridge ... (internal) the window as a bridge process
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
@@ -324,10 +325,30 @@ void paceDatagrams(int udp, int port, int rate, int count)
     }
 }
 
+// CPU seconds the process has used so far.
+double cpuSeconds(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return 0;
+    char buf[1024] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char *p = std::strrchr(buf, ')'); // fields after the command name
+    unsigned long utime = 0, stime = 0;
+    if (p)
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Result {
     int bestRate = 0;          // highest rate with at most 0.1 % loss
     double tcpToUdpMBs = 0;    // throughput of 1024-byte writes
     double medianLatencyUs = 0;
+    double bridgeCpuShare = 0; // of one core during the TCP to UDP flood
     std::string lateness;
 };
 
@@ -398,6 +419,7 @@ Result measure(const std::string &kind, const char *self)
             }
         });
         std::vector<char> block(1024, 'x');
+        const double cpuBefore = cpuSeconds(b.pid);
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(2);
         while (Clock::now() < end) {
@@ -409,6 +431,7 @@ Result measure(const std::string &kind, const char *self)
         counter.join();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         r.tcpToUdpMBs = received / seconds / 1e6;
+        r.bridgeCpuShare = (cpuSeconds(b.pid) - cpuBefore) / seconds;
     }
 
     ::close(src);
@@ -426,20 +449,58 @@ int main(int argc, char **argv)
         return runBridge(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::vector<std::string> kinds = {"socat", "larkspan-text", "larkspan-off"};
-    if (argc > 1) // only the bridges named
-        kinds.assign(argv + 1, argv + argc);
+    // bench_relay [-rN] [KIND...]: N rounds (3 by default), each running every bridge
+    // once in turn; the table gives each figure's median over the rounds.
+    int rounds = 3;
+    std::vector<std::string> kinds;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "-r", 2) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 2));
+        else
+            kinds.emplace_back(argv[i]);
+    }
+    if (kinds.empty())
+        kinds = {"socat", "larkspan-text", "larkspan-off"};
+    std::vector<std::vector<Result>> runs(kinds.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            std::printf("round %d: %s\n", round + 1, kinds[k].c_str());
+            std::fflush(stdout);
+            runs[k].push_back(measure(kinds[k], argv[0]));
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     std::vector<std::pair<std::string, Result>> results;
-    for (const std::string &kind : kinds) {
-        std::printf("%s\n", kind.c_str());
-        std::fflush(stdout);
-        results.emplace_back(kind, measure(kind, argv[0]));
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        Result m;
+        std::vector<double> rate, mbs, cpu, latency;
+        for (const Result &r : runs[k]) {
+            rate.push_back(r.bestRate);
+            mbs.push_back(r.tcpToUdpMBs);
+            cpu.push_back(r.bridgeCpuShare);
+            latency.push_back(r.medianLatencyUs);
+            m.lateness += (m.lateness.empty() ? "" : "; ") + r.lateness;
+        }
+        m.bestRate = int(median(rate));
+        m.tcpToUdpMBs = median(mbs);
+        m.bridgeCpuShare = median(cpu);
+        m.medianLatencyUs = median(latency);
+        std::printf("%s TCP->UDP MB/s per round:", kinds[k].c_str());
+        for (double v : mbs)
+            std::printf(" %.1f", v);
+        std::printf("\n");
+        results.emplace_back(kinds[k], m);
     }
     std::printf("\n| bridge | UDP->TCP 64 B, best rate with <= 0.1 %% loss | TCP->UDP 1024 B "
-                "writes, MB/s | median latency at 10k/s, us | window timer lateness, ms |\n");
+                "writes, MB/s (bridge CPU) | median latency at 10k/s, us | window timer lateness, "
+                "ms |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const auto &[kind, r] : results)
-        std::printf("| %s | %d/s | %.1f | %.0f | %s |\n", kind.c_str(), r.bestRate, r.tcpToUdpMBs,
-                    r.medianLatencyUs, r.lateness.empty() ? "-" : r.lateness.c_str());
+        std::printf("| %s | %d/s | %.1f (%.0f %%) | %.0f | %s |\n", kind.c_str(), r.bestRate,
+                    r.tcpToUdpMBs, r.bridgeCpuShare * 100, r.medianLatencyUs,
+                    r.lateness.empty() ? "-" : r.lateness.c_str());
     return 0;
 }

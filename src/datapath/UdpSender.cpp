@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kSendBufferBytes = 4 * 1024 * 1024;
-constexpr int kNameCacheMs = 10000;
+constexpr int kNameLookupMs = 10000;
 constexpr int kFullBufferWaitMs = 50;
 } // namespace
 
@@ -25,7 +25,8 @@ bool UdpSender::open()
         return true;
     if (!m_socket->bind(QHostAddress::AnyIPv4, 0))
         return false;
-    m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, QVariant(kSendBufferBytes));
+    m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                              QVariant(kSendBufferBytes));
     // Qt allows broadcast on every UDP socket; this sender must not.
     const int off = 0;
     ::setsockopt(m_socket->socketDescriptor(), SOL_SOCKET, SO_BROADCAST,
@@ -33,43 +34,45 @@ bool UdpSender::open()
     return true;
 }
 
-QHostAddress UdpSender::resolve(const QString &host)
+void UdpSender::parse(const QString &host, const QString &portText)
 {
-    QHostAddress literal;
-    if (literal.setAddress(host))
-        return literal.protocol() == QAbstractSocket::IPv4Protocol ? literal : QHostAddress();
-    if (host.isEmpty())
-        return {};
-    if (host == m_cachedName && !m_cacheExpiry.hasExpired())
-        return m_cachedAddress;
-    QHostAddress found;
+    m_host = host;
+    m_portText = portText;
+    m_parsed = true;
+    m_expiry = QDeadlineTimer(QDeadlineTimer::Forever);
+    const auto port = parsePort(portText);
+    m_port = port ? *port : -1;
+    m_address.clear();
+    if (!port || host.isEmpty())
+        return;
+    if (m_address.setAddress(host)) {
+        if (m_address.protocol() != QAbstractSocket::IPv4Protocol)
+            m_address.clear(); // the sender speaks IPv4
+        return;
+    }
     for (const QHostAddress &a : QHostInfo::fromName(host).addresses()) {
         if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-            found = a;
+            m_address = a;
             break;
         }
     }
-    m_cachedName = host;
-    m_cachedAddress = found;
-    m_cacheExpiry.setRemainingTime(kNameCacheMs);
-    return found;
+    m_expiry.setRemainingTime(kNameLookupMs);
 }
 
 bool UdpSender::send(const QString &host, const QString &portText, const QByteArray &payload)
 {
-    const auto port = parsePort(portText);
-    if (!port)
+    if (!m_parsed || host != m_host || portText != m_portText || m_expiry.hasExpired())
+        parse(host, portText);
+    if (m_port < 0 || m_address.isNull() || !open())
         return false;
-    const QHostAddress address = resolve(host);
-    if (address.isNull() || !open())
-        return false;
-    qint64 sent = m_socket->writeDatagram(payload, address, *port);
+    const quint16 port = quint16(m_port);
+    qint64 sent = m_socket->writeDatagram(payload, m_address, port);
 #ifndef Q_OS_WIN
     // A full send buffer during a flood is not a failure: wait briefly for room.
     if (sent < 0 && m_socket->error() == QAbstractSocket::TemporaryError) {
         pollfd fd{int(m_socket->socketDescriptor()), POLLOUT, 0};
         if (::poll(&fd, 1, kFullBufferWaitMs) > 0)
-            sent = m_socket->writeDatagram(payload, address, *port);
+            sent = m_socket->writeDatagram(payload, m_address, port);
     }
 #endif
     return sent == payload.size();

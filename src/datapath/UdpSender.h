@@ -19,11 +19,15 @@ public:
 
 private:
     bool open();
-    QHostAddress resolve(const QString &host);
+    void parse(const QString &host, const QString &portText);
 
     QUdpSocket *m_socket;
-    // A host name is looked up again only after a while, not for every datagram.
-    QString m_cachedName;
-    QHostAddress m_cachedAddress;
-    QDeadlineTimer m_cacheExpiry;
+    // The destination as last parsed: the relay reads the same two texts for every
+    // datagram. A host name is looked up again only after a while.
+    QString m_host;
+    QString m_portText;
+    QHostAddress m_address;
+    int m_port = -1;
+    QDeadlineTimer m_expiry{QDeadlineTimer::Forever};
+    bool m_parsed = false;
 };

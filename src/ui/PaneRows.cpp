@@ -40,6 +40,26 @@ void PaneRows::wrapFrom(const QByteArray &text, size_t row) {
     qsizetype i = rowStart;
     while (i < n) {
         const uchar c = data[i];
+        if (c > 0x20 && c < 0x7F) {
+            // A plain character, by far the most common: kept on a short path.
+            const qreal w = metrics.single(c);
+            if (x + w > limit && x > 0) {
+                if (breakAt > rowStart && breakAt < i) {
+                    m_starts.push_back(breakAt);
+                    rowStart = breakAt;
+                    x -= xAtBreak;
+                    breakAt = -1;
+                    continue;
+                }
+                m_starts.push_back(i);
+                rowStart = i;
+                x = 0;
+                breakAt = -1;
+            }
+            x += w;
+            ++i;
+            continue;
+        }
         if (c == '\r' || c == '\n') {
             i += (c == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
             m_starts.push_back(i);

@@ -29,16 +29,18 @@ QByteArray normaliseLineBreaks(const QByteArray &bytes) {
     return out;
 }
 
+// Every CR is followed by an LF and every LF follows a CR. Searched with memchr,
+// which skips the long runs without line breaks that floods are made of.
 bool isNormalised(const QByteArray &bytes) {
     const char *data = bytes.constData();
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (data[i] == '\r') {
-            if (i + 1 >= n || data[i + 1] != '\n') return false;
-            ++i;
-        } else if (data[i] == '\n') {
-            return false;
-        }
+    const char *end = data + bytes.size();
+    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p))));
+         ++p) {
+        if (p + 1 >= end || p[1] != '\n') return false;
+    }
+    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))));
+         ++p) {
+        if (p == data || p[-1] != '\r') return false;
     }
     return true;
 }
