@@ -89,7 +89,8 @@ long pageFaults() {
 
 long g_lastFaults = 0;
 
-// Seconds for kAppends arrivals, processing events (painting) every paintEvery of them.
+// Seconds for kAppends arrivals, painting a frame every paintEvery of them (the pane
+// itself paints at most once a frame; here every frame is forced, the worst case).
 double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arrivals, bool normalise,
                  int paintEvery) {
     ReceivePane pane;
@@ -102,9 +103,13 @@ double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arriv
     timer.start();
     for (int i = 0; i < kAppends; ++i) {
         pane.appendBytes(arrivals[size_t(i) % arrivals.size()], normalise);
-        if ((i + 1) % paintEvery == 0) QCoreApplication::processEvents();
+        if ((i + 1) % paintEvery == 0) {
+            QCoreApplication::processEvents();
+            pane.viewport()->repaint();
+        }
     }
     QCoreApplication::processEvents();
+    pane.viewport()->repaint();
     const double seconds = timer.nsecsElapsed() / 1e9;
     g_lastFaults = pageFaults() - faults;
     return seconds;
