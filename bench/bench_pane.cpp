@@ -28,7 +28,8 @@ constexpr int kRounds = 7;
 constexpr qsizetype kFull = 50 * 1000 * 1000;
 
 // Mixed ASCII and Chinese text with a CR LF every 60 characters or so.
-QByteArray textOf(qsizetype size) {
+QByteArray textOf(qsizetype size)
+{
     const QByteArray words[] = {"sensor",
                                 "value=",
                                 "42",
@@ -56,7 +57,8 @@ QByteArray textOf(qsizetype size) {
     return out;
 }
 
-QByteArray payloadOf(qsizetype size) {
+QByteArray payloadOf(qsizetype size)
+{
     QByteArray out(size, Qt::Uninitialized);
     quint32 seed = 777;
     for (char &c : out) {
@@ -66,18 +68,21 @@ QByteArray payloadOf(qsizetype size) {
     return out;
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double best(const std::vector<double> &v) {
+double best(const std::vector<double> &v)
+{
     return *std::min_element(v.begin(), v.end());
 }
 
 // Page faults so far: first touches of fresh memory cost far more than the appends
 // themselves on some machines, and only a grown pane meets fresh memory.
-long pageFaults() {
+long pageFaults()
+{
 #ifdef Q_OS_UNIX
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -92,7 +97,8 @@ long g_lastFaults = 0;
 // Seconds for kAppends arrivals, painting a frame every paintEvery of them (the pane
 // itself paints at most once a frame; here every frame is forced, the worst case).
 double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arrivals, bool normalise,
-                 int paintEvery) {
+                 int paintEvery)
+{
     ReceivePane pane;
     pane.resize(600, 400);
     pane.show();
@@ -115,7 +121,8 @@ double appendRun(const QByteArray &prefill, const std::vector<QByteArray> &arriv
     return seconds;
 }
 
-double timed(const std::function<void()> &work) {
+double timed(const std::function<void()> &work)
+{
     QElapsedTimer timer;
     timer.start();
     work();
@@ -124,8 +131,10 @@ double timed(const std::function<void()> &work) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef __GLIBC__
     // --fresh-memory: big buffers go back to the system when freed, so the empty
     // pane meets fresh pages too instead of reusing those of the run before.

@@ -112,7 +112,8 @@ int runBridge(int argc, char **argv)
 
     std::sort(lateMs.begin(), lateMs.end());
     auto pct = [&](double p) {
-        return lateMs.empty() ? 0.0 : lateMs[std::min(lateMs.size() - 1, size_t(p * lateMs.size()))];
+        return lateMs.empty() ? 0.0
+                              : lateMs[std::min(lateMs.size() - 1, size_t(p * lateMs.size()))];
     };
     std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu (UDP RX %s TX %s, TCP RX %s UDP TX %s)\n",
                 pct(0.5), pct(0.99), lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size(),
@@ -189,8 +190,8 @@ Bridge startBridge(const std::string &kind, const char *self, int tcpPort, int u
                           d = std::to_string(destPort);
         if (kind == "socat") {
             const std::string listen = "TCP4-LISTEN:" + t + ",bind=127.0.0.1,reuseaddr,nodelay";
-            const std::string udp = "UDP4-DATAGRAM:127.0.0.1:" + d + ",bind=127.0.0.1:" + u +
-                                    ",rcvbuf=8388608";
+            const std::string udp =
+                "UDP4-DATAGRAM:127.0.0.1:" + d + ",bind=127.0.0.1:" + u + ",rcvbuf=8388608";
             ::execlp("socat", "socat", "-b8192", listen.c_str(), udp.c_str(), nullptr);
         } else {
             const std::string display = kind == "larkspan-text" ? "text" : "off";
@@ -345,8 +346,8 @@ double cpuSeconds(pid_t pid)
 }
 
 struct Result {
-    int bestRate = 0;          // highest rate with at most 0.1 % loss
-    double tcpToUdpMBs = 0;    // throughput of 1024-byte writes
+    int bestRate = 0;       // highest rate with at most 0.1 % loss
+    double tcpToUdpMBs = 0; // throughput of 1024-byte writes
     double medianLatencyUs = 0;
     double bridgeCpuShare = 0; // of one core during the TCP to UDP flood
     std::string lateness;
@@ -370,8 +371,8 @@ Result measure(const std::string &kind, const char *self)
     int src = udpSocket(-1);
 
     // UDP to TCP: step the rate up until more than 0.1 % is lost.
-    for (int rate : {10000, 20000, 40000, 60000, 80000, 100000, 130000, 160000, 200000, 250000,
-                     300000}) {
+    for (int rate :
+         {10000, 20000, 40000, 60000, 80000, 100000, 130000, 160000, 200000, 250000, 300000}) {
         TcpReader reader;
         reader.start(tcp, 500);
         const int count = rate; // one second of traffic

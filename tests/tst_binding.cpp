@@ -70,11 +70,10 @@ void verifyUnboundLook(const MainControls &c, bool serverRole)
     QCOMPARE(c.pnStatus->toolTip(), QString());
     QCOMPARE(c.btnActivate->window()->windowTitle(), StartTexts::kCaption);
     QCOMPARE(QGuiApplication::applicationDisplayName(), StartTexts::kCaption);
-    for (QWidget *e : {static_cast<QWidget *>(c.edtUDPPort),
-                       static_cast<QWidget *>(c.edtUDPRemoteIP),
-                       static_cast<QWidget *>(c.edtUDPRemotePort),
-                       static_cast<QWidget *>(c.rbServer), static_cast<QWidget *>(c.rbClient),
-                       static_cast<QWidget *>(c.edtPort)})
+    for (QWidget *e :
+         {static_cast<QWidget *>(c.edtUDPPort), static_cast<QWidget *>(c.edtUDPRemoteIP),
+          static_cast<QWidget *>(c.edtUDPRemotePort), static_cast<QWidget *>(c.rbServer),
+          static_cast<QWidget *>(c.rbClient), static_cast<QWidget *>(c.edtPort)})
         QVERIFY2(e->isEnabled(), qPrintable(e->objectName()));
     QCOMPARE(c.edtRemoteIP->isEnabled(), !serverRole);
 }
@@ -145,11 +144,11 @@ void TestBinding::bindAndUnbind()
     QCOMPARE(f.w->windowTitle(), caption);
     QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
     QVERIFY(c.pnSetting->isRolled());
-    for (QWidget *e : {static_cast<QWidget *>(c.edtUDPPort),
-                       static_cast<QWidget *>(c.edtUDPRemoteIP),
-                       static_cast<QWidget *>(c.edtUDPRemotePort),
-                       static_cast<QWidget *>(c.rbServer), static_cast<QWidget *>(c.rbClient),
-                       static_cast<QWidget *>(c.edtRemoteIP), static_cast<QWidget *>(c.edtPort)})
+    for (QWidget *e :
+         {static_cast<QWidget *>(c.edtUDPPort), static_cast<QWidget *>(c.edtUDPRemoteIP),
+          static_cast<QWidget *>(c.edtUDPRemotePort), static_cast<QWidget *>(c.rbServer),
+          static_cast<QWidget *>(c.rbClient), static_cast<QWidget *>(c.edtRemoteIP),
+          static_cast<QWidget *>(c.edtPort)})
         QVERIFY2(!e->isEnabled(), qPrintable(e->objectName()));
 
     // The binding group was saved with the bind.
@@ -200,9 +199,9 @@ void TestBinding::missingEditStopsTheBind_data()
     QTest::newRow("client, no remote address")
         << false << QString() << QStringLiteral("1") << QStringLiteral("请填写远程IP")
         << QStringLiteral("edtRemoteIP");
-    QTest::newRow("client, neither") << false << QString() << QString()
-                                     << QStringLiteral("请填写远程IP")
-                                     << QStringLiteral("edtRemoteIP");
+    QTest::newRow("client, neither")
+        << false << QString() << QString() << QStringLiteral("请填写远程IP")
+        << QStringLiteral("edtRemoteIP");
     QTest::newRow("client, no port") << false << QStringLiteral("127.0.0.1") << QString()
                                      << QStringLiteral("请填写端口号") << QStringLiteral("edtPort");
     QTest::newRow("server, no port") << true << QStringLiteral("127.0.0.1") << QString()
@@ -266,18 +265,19 @@ void TestBinding::failedOpen_data()
     QTest::newRow("udp port in use") << true << free << held << "udp";
     QTest::newRow("udp port in use, client role") << false << free << held << "udp";
     QTest::newRow("udp letters") << true << free << QStringLiteral("abc") << "udp";
-    QTest::newRow("udp 65536 does not wrap to 0") << true << free << QStringLiteral("65536") << "udp";
-    QTest::newRow("udp many digits") << true << free << QStringLiteral("99999999999999999999")
-                                     << "udp";
+    QTest::newRow("udp 65536 does not wrap to 0")
+        << true << free << QStringLiteral("65536") << "udp";
+    QTest::newRow("udp many digits")
+        << true << free << QStringLiteral("99999999999999999999") << "udp";
     QTest::newRow("udp signed") << true << free << QStringLiteral("+80") << "udp";
     QTest::newRow("tcp port in use") << true << held << free << "tcp";
     QTest::newRow("tcp letters") << true << QStringLiteral("x1") << free << "tcp";
-    QTest::newRow("tcp 65536 does not wrap to 0") << true << QStringLiteral("65536") << free
-                                                  << "tcp";
+    QTest::newRow("tcp 65536 does not wrap to 0")
+        << true << QStringLiteral("65536") << free << "tcp";
     QTest::newRow("tcp 65537 does not wrap to 1, client role")
         << false << QStringLiteral("65537") << free << "connect";
-    QTest::newRow("tcp letters, client role") << false << QStringLiteral("abc") << free
-                                              << "connect";
+    QTest::newRow("tcp letters, client role")
+        << false << QStringLiteral("abc") << free << "connect";
 }
 
 void TestBinding::failedOpen()
@@ -307,10 +307,11 @@ void TestBinding::failedOpen()
     f.clickActivate();
 
     // Every one of these failures is known before the click returns.
-    const QString expected =
-        failing == QLatin1String("udp")   ? udpText + QStringLiteral("号UDP端口无法打开，可能已经被占用")
-        : failing == QLatin1String("tcp") ? tcpText + QStringLiteral("端口已经被占用")
-                                          : Binding::kCannotConnect;
+    const QString expected = failing == QLatin1String("udp")
+                                 ? udpText + QStringLiteral("号UDP端口无法打开，可能已经被占用")
+                             : failing == QLatin1String("tcp")
+                                 ? tcpText + QStringLiteral("端口已经被占用")
+                                 : Binding::kCannotConnect;
     QCOMPARE(f.alerts.messages.size(), 1);
     QCOMPARE(f.alerts.messages.first().kind, QStringLiteral("warning"));
     QCOMPARE(f.alerts.messages.first().text, expected);
@@ -512,8 +513,8 @@ void TestBinding::failedSendShowsBoxThenDisconnects()
 
     // The far end resets the connection; the write that follows cannot go out.
     const linger reset{1, 0};
-    QCOMPARE(::setsockopt(static_cast<int>(far->socketDescriptor()), SOL_SOCKET, SO_LINGER,
-                          &reset, sizeof reset),
+    QCOMPARE(::setsockopt(static_cast<int>(far->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
+                          sizeof reset),
              0);
     far->abort();
     client->write("payload");
@@ -613,11 +614,21 @@ void TestBinding::keyFiltersDropOtherCharacters_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");  // after "7a.9", Left, "3- "
     QTest::addColumn<QString>("erased"); // after Backspace as well
-    QTest::newRow("edtPort") << "edtPort" << "739" << "79";
-    QTest::newRow("edtUDPPort") << "edtUDPPort" << "739" << "79";
-    QTest::newRow("edtUDPRemotePort") << "edtUDPRemotePort" << "739" << "79";
-    QTest::newRow("edtRemoteIP") << "edtRemoteIP" << "7.39" << "7.9";
-    QTest::newRow("edtUDPRemoteIP") << "edtUDPRemoteIP" << "7.39" << "7.9";
+    QTest::newRow("edtPort") << "edtPort"
+                             << "739"
+                             << "79";
+    QTest::newRow("edtUDPPort") << "edtUDPPort"
+                                << "739"
+                                << "79";
+    QTest::newRow("edtUDPRemotePort") << "edtUDPRemotePort"
+                                      << "739"
+                                      << "79";
+    QTest::newRow("edtRemoteIP") << "edtRemoteIP"
+                                 << "7.39"
+                                 << "7.9";
+    QTest::newRow("edtUDPRemoteIP") << "edtUDPRemoteIP"
+                                    << "7.39"
+                                    << "7.9";
 }
 
 void TestBinding::keyFiltersDropOtherCharacters()

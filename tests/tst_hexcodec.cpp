@@ -28,7 +28,8 @@ void TestHexCodec::parseHexText_data()
 
     QTest::newRow("spaced") << QByteArray("41 42 43") << true << QByteArray("\x41\x42\x43");
     QTest::newRow("packed") << QByteArray("414243") << true << QByteArray("\x41\x42\x43");
-    QTest::newRow("pairs by position") << QByteArray("4 142 43") << true << QByteArray("\x41\x42\x43");
+    QTest::newRow("pairs by position")
+        << QByteArray("4 142 43") << true << QByteArray("\x41\x42\x43");
     QTest::newRow("either case") << QByteArray("ab Cd ef") << true << QByteArray("\xAB\xCD\xEF");
     QTest::newRow("odd digit is high half") << QByteArray("ABC") << true << QByteArray("\xAB\xC0");
     QTest::newRow("single digit") << QByteArray("F") << true << QByteArray("\xF0");
@@ -43,8 +44,8 @@ void TestHexCodec::parseHexText_data()
     QTest::newRow("tab") << QByteArray("41\t42") << false << QByteArray();
     QTest::newRow("line break") << QByteArray("41 42\r\n") << false << QByteArray();
     QTest::newRow("GBK character") << QByteArray("41 \xBF\xC6") << false << QByteArray();
-    QTest::newRow("bad char at the very end") << QByteArray(100000, 'A') + "Z" << false
-                                              << QByteArray();
+    QTest::newRow("bad char at the very end")
+        << QByteArray(100000, 'A') + "Z" << false << QByteArray();
 }
 
 void TestHexCodec::parseHexText()

@@ -10,9 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -174,11 +174,11 @@ void TestMainWindow::itemsOfTheGroups()
     const MainControls &c = m_window->controls();
     QCOMPARE(c.rgSendOption->items(),
              QStringList({"同时发往TCP和UDP", "只向TCP发送", "只向UDP发送"}));
-    QCOMPARE(c.rgInboundTCP->items(), QStringList({"转发所有客户端的数据至UDP",
-                                                   "忽略所有客户端的数据",
-                                                   "只转发选定客户端数据至UDP"}));
-    QCOMPARE(c.rgInboundUDP->items(), QStringList({"发往所有连接的TCP客户端",
-                                                   "忽略从UDP收到的数据", "发往选定的TCP客户端"}));
+    QCOMPARE(c.rgInboundTCP->items(),
+             QStringList({"转发所有客户端的数据至UDP", "忽略所有客户端的数据",
+                          "只转发选定客户端数据至UDP"}));
+    QCOMPARE(c.rgInboundUDP->items(), QStringList({"发往所有连接的TCP客户端", "忽略从UDP收到的数据",
+                                                   "发往选定的TCP客户端"}));
     QCOMPARE(c.cgClientIO->items(), QStringList({"不转发到TCP", "不转发到UDP"}));
     QCOMPARE(c.feFileName->filter(),
              QStringLiteral("Text files(*.txt)|*.txt|Ini files(*.ini)|*.ini"));
@@ -201,10 +201,10 @@ void TestMainWindow::startState()
     QCOMPARE(c.lbTCPClient->count(), 0);
     QVERIFY(!c.cbAutoSend->isChecked() && !c.cbCycleSend->isChecked());
     QVERIFY(!m_window->tmAutoSend().isActive() && !m_window->tmCycleSend().isActive());
-    for (QWidget *w : {static_cast<QWidget *>(c.edtTimer), static_cast<QWidget *>(c.edtCycleTimer),
-                       static_cast<QWidget *>(c.cbAutoSend), static_cast<QWidget *>(c.cbCycleSend),
-                       static_cast<QWidget *>(c.btnSendData),
-                       static_cast<QWidget *>(c.btnSendFile)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(c.edtTimer), static_cast<QWidget *>(c.edtCycleTimer),
+          static_cast<QWidget *>(c.cbAutoSend), static_cast<QWidget *>(c.cbCycleSend),
+          static_cast<QWidget *>(c.btnSendData), static_cast<QWidget *>(c.btnSendFile)})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QCOMPARE(c.mmReceive->font().pixelSize(), 13);
     QVERIFY(c.lbIPList->count() >= 1);
@@ -215,20 +215,80 @@ void TestMainWindow::startState()
 
 void TestMainWindow::everyControlHasItsName()
 {
-    const QStringList names = {
-        "pnSend", "pnLeft", "pnSetting", "epSendList", "pnRight", "pnIOSetting", "pnReceive",
-        "pnReceiveSet", "spBottomTop", "pnBottom", "pnSendData", "sbMain", "rbServer",
-        "rbClient", "lbIPList", "edtRemoteIP", "edtPort", "edtUDPPort", "edtUDPRemoteIP",
-        "edtUDPRemotePort", "shBinding", "shBindingIn", "btnActivate", "pnTitle", "pnListData",
-        "cb1", "edt1", "btn1", "cb20", "edt20", "btn20", "cbCycleSend", "edtCycleTimer",
-        "rgSendOption", "pnServerIO", "rgInboundTCP", "rgInboundUDP", "pnClientIO",
-        "cgClientIO", "pnReceiveTCP", "mmReceive", "spReceive", "pnReceiveUDP", "mmReceiveUDP",
-        "cbAutoClear", "cbHexDisplay", "btnClearReceive", "btnStopDisplay", "btnArray",
-        "btnSaveData", "pnConnectionList", "gbTCPClient", "lbTCPClient", "cbBroadcast",
-        "sgSendData", "mmSendData", "btnClearSend", "cbAutoSend", "lbInteval", "edtTimer",
-        "cbSendHex", "btnSendData", "btnSelFile", "feFileName", "btnSendFile", "btnDesktop",
-        "btnList", "pnStatus", "btnCounterReset", "btnClose", "pmSavetoList", "pmClearConnect",
-        "pmCopy", "pmCopyCOM"};
+    const QStringList names = {"pnSend",
+                               "pnLeft",
+                               "pnSetting",
+                               "epSendList",
+                               "pnRight",
+                               "pnIOSetting",
+                               "pnReceive",
+                               "pnReceiveSet",
+                               "spBottomTop",
+                               "pnBottom",
+                               "pnSendData",
+                               "sbMain",
+                               "rbServer",
+                               "rbClient",
+                               "lbIPList",
+                               "edtRemoteIP",
+                               "edtPort",
+                               "edtUDPPort",
+                               "edtUDPRemoteIP",
+                               "edtUDPRemotePort",
+                               "shBinding",
+                               "shBindingIn",
+                               "btnActivate",
+                               "pnTitle",
+                               "pnListData",
+                               "cb1",
+                               "edt1",
+                               "btn1",
+                               "cb20",
+                               "edt20",
+                               "btn20",
+                               "cbCycleSend",
+                               "edtCycleTimer",
+                               "rgSendOption",
+                               "pnServerIO",
+                               "rgInboundTCP",
+                               "rgInboundUDP",
+                               "pnClientIO",
+                               "cgClientIO",
+                               "pnReceiveTCP",
+                               "mmReceive",
+                               "spReceive",
+                               "pnReceiveUDP",
+                               "mmReceiveUDP",
+                               "cbAutoClear",
+                               "cbHexDisplay",
+                               "btnClearReceive",
+                               "btnStopDisplay",
+                               "btnArray",
+                               "btnSaveData",
+                               "pnConnectionList",
+                               "gbTCPClient",
+                               "lbTCPClient",
+                               "cbBroadcast",
+                               "sgSendData",
+                               "mmSendData",
+                               "btnClearSend",
+                               "cbAutoSend",
+                               "lbInteval",
+                               "edtTimer",
+                               "cbSendHex",
+                               "btnSendData",
+                               "btnSelFile",
+                               "feFileName",
+                               "btnSendFile",
+                               "btnDesktop",
+                               "btnList",
+                               "pnStatus",
+                               "btnCounterReset",
+                               "btnClose",
+                               "pmSavetoList",
+                               "pmClearConnect",
+                               "pmCopy",
+                               "pmCopyCOM"};
     for (const QString &name : names) {
         const auto found = m_window->findChildren<QObject *>(name);
         QVERIFY2(found.size() == 1, qPrintable(name));
@@ -266,11 +326,21 @@ void TestMainWindow::keyFiltersDropOtherCharacters_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("port keeps digits") << "edtPort" << "1a2.b3" << "123";
-    QTest::newRow("UDP port") << "edtUDPPort" << "x9 9" << "99";
-    QTest::newRow("destination port") << "edtUDPRemotePort" << "-5" << "5";
-    QTest::newRow("address keeps dots") << "edtUDPRemoteIP" << "10.0.0.x1" << "10.0.0.1";
-    QTest::newRow("Chinese dropped") << "edtUDPRemoteIP" << "1端" << "1";
+    QTest::newRow("port keeps digits") << "edtPort"
+                                       << "1a2.b3"
+                                       << "123";
+    QTest::newRow("UDP port") << "edtUDPPort"
+                              << "x9 9"
+                              << "99";
+    QTest::newRow("destination port") << "edtUDPRemotePort"
+                                      << "-5"
+                                      << "5";
+    QTest::newRow("address keeps dots") << "edtUDPRemoteIP"
+                                        << "10.0.0.x1"
+                                        << "10.0.0.1";
+    QTest::newRow("Chinese dropped") << "edtUDPRemoteIP"
+                                     << "1端"
+                                     << "1";
 }
 
 void TestMainWindow::keyFiltersDropOtherCharacters()

@@ -18,25 +18,30 @@ using Flags = QList<bool>;
 
 namespace {
 
-std::unique_ptr<ReceivePane> shownPane(QSize size = QSize(300, 200)) {
+std::unique_ptr<ReceivePane> shownPane(QSize size = QSize(300, 200))
+{
     auto pane = std::make_unique<ReceivePane>();
     pane->resize(size);
     pane->show();
-    if (!QTest::qWaitForWindowExposed(pane.get())) return nullptr;
+    if (!QTest::qWaitForWindowExposed(pane.get()))
+        return nullptr;
     return pane;
 }
 
-qreal advance(const ReceivePane &pane, const QString &text) {
+qreal advance(const ReceivePane &pane, const QString &text)
+{
     return QFontMetricsF(pane.font()).horizontalAdvance(text);
 }
 
 // Rows that a word of `length` x's takes: it breaks wherever the width is full.
-qsizetype rowsOfLongWord(const ReceivePane &pane, qsizetype length) {
+qsizetype rowsOfLongWord(const ReceivePane &pane, qsizetype length)
+{
     const qsizetype perRow = qFloor(pane.wrapWidth() / advance(pane, QStringLiteral("x")));
     return (length + perRow - 1) / perRow;
 }
 
-QByteArray linesOf(int count, const QByteArray &ending) {
+QByteArray linesOf(int count, const QByteArray &ending)
+{
     QByteArray out;
     for (int i = 0; i < count; ++i)
         out += "line " + QByteArray::number(i) + ending;
@@ -44,17 +49,20 @@ QByteArray linesOf(int count, const QByteArray &ending) {
 }
 
 // Rows joined back must give the text: wrapping may not lose or repeat anything.
-QString joinedRows(const ReceivePane &pane) {
+QString joinedRows(const ReceivePane &pane)
+{
     QString out;
     for (qsizetype i = 0; i < pane.lineCount(); ++i)
         out += pane.lineText(i);
     return out;
 }
 
-bool hasInk(const QImage &image, const QRect &area) {
+bool hasInk(const QImage &image, const QRect &area)
+{
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) return true;
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
     return false;
 }
 
@@ -88,7 +96,8 @@ private slots:
     void accessibleText();
 };
 
-void TestReceivePane::appendedContent_data() {
+void TestReceivePane::appendedContent_data()
+{
     QTest::addColumn<Arrivals>("arrivals");
     QTest::addColumn<Flags>("normalise");
     QTest::addColumn<QByteArray>("expected");
@@ -129,7 +138,8 @@ void TestReceivePane::appendedContent_data() {
         << QByteArray("x\r\ny\r\n\r\nz");
 }
 
-void TestReceivePane::appendedContent() {
+void TestReceivePane::appendedContent()
+{
     QFETCH(Arrivals, arrivals);
     QFETCH(Flags, normalise);
     QFETCH(QByteArray, expected);
@@ -140,7 +150,8 @@ void TestReceivePane::appendedContent() {
     QCOMPARE(pane->bytes(), expected);
 }
 
-void TestReceivePane::setBytesReplacesExactly_data() {
+void TestReceivePane::setBytesReplacesExactly_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QByteArray>("normalisedAppend");
@@ -156,7 +167,8 @@ void TestReceivePane::setBytesReplacesExactly_data() {
                            << QByteArray("\r\n");
 }
 
-void TestReceivePane::setBytesReplacesExactly() {
+void TestReceivePane::setBytesReplacesExactly()
+{
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, expected);
     QFETCH(QByteArray, normalisedAppend);
@@ -172,7 +184,8 @@ void TestReceivePane::setBytesReplacesExactly() {
     QCOMPARE(pane->bytes(), afterAppend);
 }
 
-void TestReceivePane::gbkCharacterSplitAcrossArrivals() {
+void TestReceivePane::gbkCharacterSplitAcrossArrivals()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     pane->appendBytes("A\xBF");
@@ -186,7 +199,8 @@ void TestReceivePane::gbkCharacterSplitAcrossArrivals() {
     QCOMPARE(pane->selectedText(), QStringLiteral("A科B"));
 }
 
-void TestReceivePane::lineCount_data() {
+void TestReceivePane::lineCount_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<qsizetype>("lines");
     QTest::newRow("empty") << QByteArray() << qsizetype(0);
@@ -203,7 +217,8 @@ void TestReceivePane::lineCount_data() {
     QTest::newRow("50 lines with LF") << linesOf(50, "\n") << qsizetype(50);
 }
 
-void TestReceivePane::lineCount() {
+void TestReceivePane::lineCount()
+{
     QFETCH(QByteArray, content);
     QFETCH(qsizetype, lines);
     auto pane = shownPane();
@@ -218,7 +233,8 @@ void TestReceivePane::lineCount() {
     QCOMPARE(pane->lineCount(), lines);
 }
 
-void TestReceivePane::longWordWrapsAtWidth_data() {
+void TestReceivePane::longWordWrapsAtWidth_data()
+{
     QTest::addColumn<int>("fullRows");
     QTest::addColumn<int>("extraChars");
     QTest::addColumn<qsizetype>("lines");
@@ -228,7 +244,8 @@ void TestReceivePane::longWordWrapsAtWidth_data() {
     QTest::newRow("three rows and a half") << 3 << 7 << qsizetype(4);
 }
 
-void TestReceivePane::longWordWrapsAtWidth() {
+void TestReceivePane::longWordWrapsAtWidth()
+{
     QFETCH(int, fullRows);
     QFETCH(int, extraChars);
     QFETCH(qsizetype, lines);
@@ -246,7 +263,8 @@ void TestReceivePane::longWordWrapsAtWidth() {
     QCOMPARE(pane->lineCount(), lines + 2);
 }
 
-void TestReceivePane::wrapKeepsWordsWhole_data() {
+void TestReceivePane::wrapKeepsWordsWhole_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("breakAtSpaces");
     QString words;
@@ -256,7 +274,8 @@ void TestReceivePane::wrapKeepsWordsWhole_data() {
     QTest::newRow("chinese") << QStringLiteral("科学技术是第一生产力").repeated(12) << false;
 }
 
-void TestReceivePane::wrapKeepsWordsWhole() {
+void TestReceivePane::wrapKeepsWordsWhole()
+{
     QFETCH(QString, text);
     QFETCH(bool, breakAtSpaces);
     auto pane = shownPane();
@@ -279,7 +298,8 @@ void TestReceivePane::wrapKeepsWordsWhole() {
     }
 }
 
-void TestReceivePane::hexDisplayFormWraps() {
+void TestReceivePane::hexDisplayFormWraps()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     const QByteArray payload(100000, '\x12');
@@ -295,13 +315,15 @@ void TestReceivePane::hexDisplayFormWraps() {
     QCOMPARE(pane->lineText(0), QString("12 ").repeated(perRow));
 }
 
-void TestReceivePane::resizeRewraps_data() {
+void TestReceivePane::resizeRewraps_data()
+{
     QTest::addColumn<qsizetype>("length");
     QTest::newRow("small: re-wrapped at once") << qsizetype(2000);
     QTest::newRow("big: re-wrapped when resizing stops") << qsizetype(6 * 1024 * 1024);
 }
 
-void TestReceivePane::resizeRewraps() {
+void TestReceivePane::resizeRewraps()
+{
     QFETCH(qsizetype, length);
     auto pane = shownPane();
     QVERIFY(pane);
@@ -325,7 +347,8 @@ void TestReceivePane::resizeRewraps() {
     QCOMPARE(pane->lineCount(), rowsOfLongWord(*pane, length + 2000));
 }
 
-void TestReceivePane::typedKeysAreEmittedNotShown_data() {
+void TestReceivePane::typedKeysAreEmittedNotShown_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("text");
@@ -362,7 +385,8 @@ void TestReceivePane::typedKeysAreEmittedNotShown_data() {
         << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << QByteArray();
 }
 
-void TestReceivePane::typedKeysAreEmittedNotShown() {
+void TestReceivePane::typedKeysAreEmittedNotShown()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, text);
@@ -383,7 +407,8 @@ void TestReceivePane::typedKeysAreEmittedNotShown() {
     QCOMPARE(pane->bytes(), content);
 }
 
-void TestReceivePane::inputMethodTextIsEmittedAsGbk() {
+void TestReceivePane::inputMethodTextIsEmittedAsGbk()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     QSignalSpy spy(pane.get(), &ReceivePane::keyPressed);
@@ -397,7 +422,8 @@ void TestReceivePane::inputMethodTextIsEmittedAsGbk() {
     QCOMPARE(pane->bytes(), QByteArray());
 }
 
-void TestReceivePane::selectAllAndCopy() {
+void TestReceivePane::selectAllAndCopy()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     const QByteArray content = "first \xBF\xC6\r\nsecond\nthird";
@@ -416,7 +442,8 @@ void TestReceivePane::selectAllAndCopy() {
     QCOMPARE(QGuiApplication::clipboard()->text(), Gbk::decode(content));
 }
 
-void TestReceivePane::mouseSelection() {
+void TestReceivePane::mouseSelection()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     pane->setBytes("alpha beta gamma\r\nsecond line\r\nthird");
@@ -452,7 +479,8 @@ void TestReceivePane::mouseSelection() {
     QCOMPARE(pane->selectedText(), QStringLiteral("beta"));
 }
 
-void TestReceivePane::followsNewContentUnlessScrolledUp() {
+void TestReceivePane::followsNewContentUnlessScrolledUp()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     QScrollBar *bar = pane->verticalScrollBar();
@@ -473,7 +501,8 @@ void TestReceivePane::followsNewContentUnlessScrolledUp() {
     QTRY_COMPARE(bar->value(), bar->maximum());
 }
 
-void TestReceivePane::scrolledViewKeepsItsTopLineOnResize() {
+void TestReceivePane::scrolledViewKeepsItsTopLineOnResize()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     QByteArray text;
@@ -495,7 +524,8 @@ void TestReceivePane::scrolledViewKeepsItsTopLineOnResize() {
     QVERIFY(bar->value() < bar->maximum());
 }
 
-void TestReceivePane::paintsText() {
+void TestReceivePane::paintsText()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     const QRect firstLine =
@@ -507,7 +537,8 @@ void TestReceivePane::paintsText() {
     QTRY_VERIFY(!hasInk(pane->viewport()->grab().toImage(), firstLine));
 }
 
-void TestReceivePane::accessibleText() {
+void TestReceivePane::accessibleText()
+{
     auto pane = shownPane();
     QVERIFY(pane);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(pane.get());

@@ -51,8 +51,8 @@ void TestReceivePanes::hexDisplayRoundTrip_data()
     QTest::newRow("two lines and a lone LF")
         << QByteArray("ab\r\ncd") << QByteArray("x\ny") << QByteArray("61 62 0D 0A 63 64 ")
         << QByteArray("78 0A 79 ");
-    QTest::newRow("GBK text, empty pane") << QByteArray("\xBF\xC6") << QByteArray()
-                                          << QByteArray("BF C6 ") << QByteArray();
+    QTest::newRow("GBK text, empty pane")
+        << QByteArray("\xBF\xC6") << QByteArray() << QByteArray("BF C6 ") << QByteArray();
 }
 
 void TestReceivePanes::hexDisplayRoundTrip()

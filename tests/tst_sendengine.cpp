@@ -22,7 +22,6 @@
 #include <QTest>
 #include <QUdpSocket>
 
-
 class TestSendEngine : public QObject {
     Q_OBJECT
 private slots:
@@ -149,10 +148,14 @@ void TestSendEngine::udpPartFailsAfterTcpPart_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<int>("size");
     // "peer" keeps the UDP peer's own port
-    QTest::newRow("empty port") << "127.0.0.1" << "" << 4;
-    QTest::newRow("port beyond 65535") << "127.0.0.1" << "65536" << 4;
-    QTest::newRow("datagram too large") << "127.0.0.1" << "peer" << 65508;
-    QTest::newRow("broadcast destination") << "255.255.255.255" << "peer" << 4;
+    QTest::newRow("empty port") << "127.0.0.1"
+                                << "" << 4;
+    QTest::newRow("port beyond 65535") << "127.0.0.1"
+                                       << "65536" << 4;
+    QTest::newRow("datagram too large") << "127.0.0.1"
+                                        << "peer" << 65508;
+    QTest::newRow("broadcast destination") << "255.255.255.255"
+                                           << "peer" << 4;
 }
 
 void TestSendEngine::udpPartFailsAfterTcpPart()

@@ -34,7 +34,8 @@ QPixmap splashPicture(QSize size)
 
 } // namespace
 
-TfrmWelcome::TfrmWelcome(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TfrmWelcome::TfrmWelcome(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmWelcome"));
     setFixedSize(360, 121);
@@ -57,9 +58,15 @@ TfrmWelcome::TfrmWelcome(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Q
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TfrmWelcome::FormClick() { close(); }
+void TfrmWelcome::FormClick()
+{
+    close();
+}
 
-void TfrmWelcome::imgWelcomeClick() { close(); }
+void TfrmWelcome::imgWelcomeClick()
+{
+    close();
+}
 
 void TfrmWelcome::mousePressEvent(QMouseEvent *event)
 {

@@ -16,8 +16,8 @@ QByteArray encode(QStringView text)
     out.clear();
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() &&
-                          text[i + 1].isLowSurrogate();
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const QStringView one = text.mid(i, pair ? 2 : 1);
         QStringEncoder single("GBK", QStringConverter::Flag::Stateless);
         const QByteArray bytes = single.encode(one);
@@ -34,10 +34,18 @@ QString decode(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-StreamDecoder::StreamDecoder() : m_decoder("GBK") {}
+StreamDecoder::StreamDecoder() : m_decoder("GBK")
+{
+}
 
-QString StreamDecoder::decode(const QByteArray &piece) { return m_decoder.decode(piece); }
+QString StreamDecoder::decode(const QByteArray &piece)
+{
+    return m_decoder.decode(piece);
+}
 
-void StreamDecoder::reset() { m_decoder.resetState(); }
+void StreamDecoder::reset()
+{
+    m_decoder.resetState();
+}
 
 } // namespace Gbk

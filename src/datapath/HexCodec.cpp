@@ -18,7 +18,10 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
-char UpcaseHexDigit(char c) { return (c >= 'a' && c <= 'f') ? char(c - 'a' + 'A') : c; }
+char UpcaseHexDigit(char c)
+{
+    return (c >= 'a' && c <= 'f') ? char(c - 'a' + 'A') : c;
+}
 
 int HexStrToInt(const QByteArray &digits)
 {

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 
 ReceivePanes::ReceivePanes(const MainControls &c, Alerts &alerts, QObject *parent)
     : QObject(parent), m_c(c), m_alerts(alerts)
@@ -64,9 +64,9 @@ QString captureName(const QString &folder, const char *suffix)
 {
     // The ISO date can stand in a file name on every system.
     const QDateTime now = QDateTime::currentDateTime();
-    return QDir(folder).filePath(QStringLiteral("保存") + now.toString(QStringLiteral("yyyy-MM-dd")) +
-                                 QLatin1Char(' ') + now.toString(QStringLiteral("HH.mm.ss")) +
-                                 QLatin1String(suffix));
+    return QDir(folder).filePath(QStringLiteral("保存") +
+                                 now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+                                 now.toString(QStringLiteral("HH.mm.ss")) + QLatin1String(suffix));
 }
 
 bool writeWhole(const QString &path, const QByteArray &bytes)

@@ -17,9 +17,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QSocketNotifier>
 #include <QUdpSocket>
 
 #ifdef Q_OS_WIN
@@ -170,8 +170,7 @@ void RelayEngine::watchUdpEndpoint()
         if (m_udpFd < 0)
             return;
         m_udpNotifier = new QSocketNotifier(m_udpFd, QSocketNotifier::Read, this);
-        connect(m_udpNotifier, &QSocketNotifier::activated, this,
-                &RelayEngine::IdUDPServerUDPRead);
+        connect(m_udpNotifier, &QSocketNotifier::activated, this, &RelayEngine::IdUDPServerUDPRead);
     } else if (!bound && m_udpNotifier) {
         // Closing may happen inside the notifier's own handler.
         m_udpNotifier->setEnabled(false);
@@ -230,7 +229,6 @@ void RelayEngine::datagram(const QByteArray &data)
             !m_send.writeToClients(data, option == 0))
             m_alerts.warning(kClientsFailed);
     }
-    if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(0) &&
-        !m_send.writeToServer(data))
+    if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(0) && !m_send.writeToServer(data))
         m_alerts.warning(kServerFailed);
 }

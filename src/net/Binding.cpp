@@ -177,11 +177,11 @@ bool Binding::closeClient()
 
 void Binding::ShowBoundState()
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_c.edtUDPPort),
-                       static_cast<QWidget *>(m_c.edtUDPRemoteIP),
-                       static_cast<QWidget *>(m_c.edtUDPRemotePort),
-                       static_cast<QWidget *>(m_c.rbServer), static_cast<QWidget *>(m_c.rbClient),
-                       static_cast<QWidget *>(m_c.edtRemoteIP), static_cast<QWidget *>(m_c.edtPort)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_c.edtUDPPort), static_cast<QWidget *>(m_c.edtUDPRemoteIP),
+          static_cast<QWidget *>(m_c.edtUDPRemotePort), static_cast<QWidget *>(m_c.rbServer),
+          static_cast<QWidget *>(m_c.rbClient), static_cast<QWidget *>(m_c.edtRemoteIP),
+          static_cast<QWidget *>(m_c.edtPort)})
         w->setEnabled(false);
     m_c.btnActivate->setText(StartTexts::kBound);
     m_c.shBinding->setPenColor(kLime);
@@ -200,8 +200,7 @@ void Binding::ShowBoundState()
     }
     if (m_c.rbClient->isChecked()) {
         const QString title = QStringLiteral("(远程TCP) ") + m_c.edtRemoteIP->text() +
-                              QLatin1Char(':') + m_c.edtPort->text() + QStringLiteral("<->") +
-                              udp;
+                              QLatin1Char(':') + m_c.edtPort->text() + QStringLiteral("<->") + udp;
         m_c.pnSetting->setTitle(title);
         m_c.pnStatus->setText(title + destination);
         setCaption(kClientCaption);
@@ -212,10 +211,10 @@ void Binding::ShowBoundState()
 
 void Binding::ShowUnboundState()
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_c.edtUDPPort),
-                       static_cast<QWidget *>(m_c.edtUDPRemoteIP),
-                       static_cast<QWidget *>(m_c.edtUDPRemotePort),
-                       static_cast<QWidget *>(m_c.rbServer), static_cast<QWidget *>(m_c.rbClient)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_c.edtUDPPort), static_cast<QWidget *>(m_c.edtUDPRemoteIP),
+          static_cast<QWidget *>(m_c.edtUDPRemotePort), static_cast<QWidget *>(m_c.rbServer),
+          static_cast<QWidget *>(m_c.rbClient)})
         w->setEnabled(true);
     if (m_c.rbServer->isChecked())
         m_c.edtRemoteIP->setEnabled(false);

@@ -5,7 +5,10 @@ QString ClientTable::entryText(qint32 handle, const QString &address)
     return QLatin1Char('(') + QString::number(handle) + QLatin1Char(')') + address;
 }
 
-QString ClientRecord::entryText() const { return ClientTable::entryText(handle, address); }
+QString ClientRecord::entryText() const
+{
+    return ClientTable::entryText(handle, address);
+}
 
 void ClientTable::Empty()
 {

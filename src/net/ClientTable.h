@@ -7,10 +7,10 @@ class QTcpSocket;
 
 // One connected client of the server role.
 struct ClientRecord {
-    qint32 handle = 0; // socket descriptor; 0 while free
+    qint32 handle = 0;                // socket descriptor; 0 while free
     QTcpSocket *connection = nullptr; // valid only while inUse
-    QString hostName; // from a reverse lookup that completes later; empty when none
-    QString address;  // dotted IPv4
+    QString hostName;                 // from a reverse lookup that completes later; empty when none
+    QString address;                  // dotted IPv4
     bool inUse = false;
     int lookupId = -1; // the pending reverse lookup, to fill hostName of this client only
 

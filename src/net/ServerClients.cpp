@@ -15,7 +15,10 @@ namespace {
 constexpr char kHandle[] = "larkspanHandle";
 constexpr char kAddress[] = "larkspanAddress";
 
-qint32 handleOf(const QTcpSocket *socket) { return socket->property(kHandle).toInt(); }
+qint32 handleOf(const QTcpSocket *socket)
+{
+    return socket->property(kHandle).toInt();
+}
 
 // Dotted IPv4, also for an IPv4 peer that Qt reports in the mapped form ::ffff:a.b.c.d.
 QString dottedAddress(const QHostAddress &peer)

@@ -2,11 +2,20 @@
 
 #include <QMessageBox>
 
-void MessageBoxAlerts::warning(const QString &text) { show(Kind::Warning, text); }
+void MessageBoxAlerts::warning(const QString &text)
+{
+    show(Kind::Warning, text);
+}
 
-void MessageBoxAlerts::information(const QString &text) { show(Kind::Information, text); }
+void MessageBoxAlerts::information(const QString &text)
+{
+    show(Kind::Information, text);
+}
 
-void MessageBoxAlerts::error(const QString &text) { show(Kind::Error, text); }
+void MessageBoxAlerts::error(const QString &text)
+{
+    show(Kind::Error, text);
+}
 
 void MessageBoxAlerts::show(Kind kind, const QString &text)
 {
@@ -28,7 +37,8 @@ void MessageBoxAlerts::show(Kind kind, const QString &text)
         box.setWindowTitle(QStringLiteral("错误"));
         break;
     }
-    box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))); // a lone CR breaks the line
+    box.setText(
+        QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))); // a lone CR breaks the line
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     m_open.remove(text);

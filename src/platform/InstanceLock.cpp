@@ -13,7 +13,9 @@
 #include <unistd.h>
 #endif
 
-InstanceLock::InstanceLock(const QString &name) : m_name(name) {}
+InstanceLock::InstanceLock(const QString &name) : m_name(name)
+{
+}
 
 QString InstanceLock::lockFilePath(const QString &name)
 {

@@ -2,9 +2,15 @@
 
 #include <QMetaType>
 
-const char *SettingsKey::organization() { return "Korvex"; }
+const char *SettingsKey::organization()
+{
+    return "Korvex";
+}
 
-const char *SettingsKey::application() { return "Larkspan V3.0 CN"; }
+const char *SettingsKey::application()
+{
+    return "Larkspan V3.0 CN";
+}
 
 SettingsKey::SettingsKey(const QString &path)
     : m_settings(QSettings::NativeFormat, QSettings::UserScope, organization(), application())
@@ -13,7 +19,10 @@ SettingsKey::SettingsKey(const QString &path)
         m_settings.beginGroup(path);
 }
 
-bool SettingsKey::isOpen() const { return m_settings.status() == QSettings::NoError; }
+bool SettingsKey::isOpen() const
+{
+    return m_settings.status() == QSettings::NoError;
+}
 
 std::optional<qint32> SettingsKey::readInteger(const QString &name) const
 {
@@ -64,8 +73,17 @@ std::optional<QString> SettingsKey::readText(const QString &name) const
     }
 }
 
-void SettingsKey::writeInteger(const QString &name, qint32 value) { m_settings.setValue(name, value); }
+void SettingsKey::writeInteger(const QString &name, qint32 value)
+{
+    m_settings.setValue(name, value);
+}
 
-void SettingsKey::writeBool(const QString &name, bool value) { writeInteger(name, value ? 1 : 0); }
+void SettingsKey::writeBool(const QString &name, bool value)
+{
+    writeInteger(name, value ? 1 : 0);
+}
 
-void SettingsKey::writeText(const QString &name, const QString &value) { m_settings.setValue(name, value); }
+void SettingsKey::writeText(const QString &name, const QString &value)
+{
+    m_settings.setValue(name, value);
+}

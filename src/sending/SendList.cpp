@@ -16,15 +16,18 @@ bool SendList::IsHexText(const QString &text)
 {
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        const bool hex = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') ||
-                         (u >= 'a' && u <= 'f') || u == ' ';
+        const bool hex =
+            (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f') || u == ' ';
         if (!hex)
             return false;
     }
     return true;
 }
 
-bool SendList::IsHexText(int entry) const { return IsHexText(m_c.edt[entry - 1]->text()); }
+bool SendList::IsHexText(int entry) const
+{
+    return IsHexText(m_c.edt[entry - 1]->text());
+}
 
 void SendList::edtChange(int entry)
 {
@@ -34,4 +37,7 @@ void SendList::edtChange(int entry)
     m_store.SaveSendListEntry(m_copyNumber(), entry);
 }
 
-void SendList::cbClick(int entry) { m_store.SaveSendListEntry(m_copyNumber(), entry); }
+void SendList::cbClick(int entry)
+{
+    m_store.SaveSendListEntry(m_copyNumber(), entry);
+}

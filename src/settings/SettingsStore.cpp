@@ -42,15 +42,24 @@ QString text(const SettingsKey &key, const QString &name)
     return *v;
 }
 
-QString cbName(int entry) { return QStringLiteral("cb%1").arg(entry); }
-QString edtName(int entry) { return QStringLiteral("edt%1").arg(entry); }
+QString cbName(int entry)
+{
+    return QStringLiteral("cb%1").arg(entry);
+}
+QString edtName(int entry)
+{
+    return QStringLiteral("edt%1").arg(entry);
+}
 
 const char *const kDefaultEntries[] = {"Korvex科技", "Korvex Tech", "Larkspan V3.1",
                                        "4B 6F 72 76 65 78"};
 
 } // namespace
 
-QString SettingsStore::copyKey(int copy) { return QString::number(copy); }
+QString SettingsStore::copyKey(int copy)
+{
+    return QString::number(copy);
+}
 
 void SettingsStore::WriteDefaultSettings(int copy)
 {

@@ -12,8 +12,7 @@ class WindowGeometry;
 // of a user action (their handlers run).
 class SettingsStore {
 public:
-    SettingsStore(const MainControls &c, WindowGeometry &geometry)
-        : m_c(c), m_geometry(geometry) {}
+    SettingsStore(const MainControls &c, WindowGeometry &geometry) : m_c(c), m_geometry(geometry) {}
 
     void WriteDefaultSettings(int copy);
     // False when a value is missing or mistyped; the values after it are not read.

@@ -41,6 +41,9 @@ void hint(QWidget *widget, const QString &text, bool shown)
     widget->setToolTip(shown ? text : QString());
 }
 
-QString hintOf(const QWidget *widget) { return widget->property("hint").toString(); }
+QString hintOf(const QWidget *widget)
+{
+    return widget->property("hint").toString();
+}
 
 } // namespace Assign

@@ -11,7 +11,10 @@ FileNameEdit::FileNameEdit(QWidget *parent) : QLineEdit(parent)
     connect(open, &QAction::triggered, this, &FileNameEdit::browse);
 }
 
-void FileNameEdit::setFilter(const QString &filter) { m_filter = filter; }
+void FileNameEdit::setFilter(const QString &filter)
+{
+    m_filter = filter;
+}
 
 QString FileNameEdit::dialogFilter() const
 {

@@ -2,7 +2,8 @@
 
 #include "datapath/Gbk.h"
 
-GbkMetrics::GbkMetrics(const QFont &font) : m_metrics(font), m_wide(size_t(1) << 16, -1.0f) {
+GbkMetrics::GbkMetrics(const QFont &font) : m_metrics(font), m_wide(size_t(1) << 16, -1.0f)
+{
     for (int c = 0; c < 256; ++c) {
         if (isControl(uchar(c)))
             m_single[size_t(c)] = 0;
@@ -18,7 +19,8 @@ GbkMetrics::GbkMetrics(const QFont &font) : m_metrics(font), m_wide(size_t(1) <<
     m_ascent = m_metrics.ascent();
 }
 
-qreal GbkMetrics::measureWide(uchar lead, uchar trail) const {
+qreal GbkMetrics::measureWide(uchar lead, uchar trail) const
+{
     const char pair[2] = {char(lead), char(trail)};
     return m_metrics.horizontalAdvance(Gbk::decode(QByteArray(pair, 2)));
 }

@@ -26,8 +26,7 @@
 
 namespace {
 
-template <typename T, typename... Args>
-T *make(QWidget *parent, const char *name, Args &&...args)
+template <typename T, typename... Args> T *make(QWidget *parent, const char *name, Args &&...args)
 {
     T *w = new T(std::forward<Args>(args)..., parent);
     w->setObjectName(QLatin1String(name));
@@ -59,9 +58,9 @@ QVBoxLayout *vbox(QWidget *w)
 
 void style(QWidget *w, const char *color, bool bold)
 {
-    w->setStyleSheet(QStringLiteral("color: %1;%2")
-                         .arg(QLatin1String(color),
-                              bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    w->setStyleSheet(
+        QStringLiteral("color: %1;%2")
+            .arg(QLatin1String(color), bold ? QStringLiteral(" font-weight: bold;") : QString()));
 }
 
 QAction *action(QMenu *menu, const char *name)
@@ -357,8 +356,7 @@ void buildMenus(QWidget *form, MainControls &c)
     c.miCutCOM->setVisible(false);
 
     for (QWidget *w : {static_cast<QWidget *>(c.mmSendData), static_cast<QWidget *>(c.lbTCPClient),
-                       static_cast<QWidget *>(c.mmReceive),
-                       static_cast<QWidget *>(c.mmReceiveUDP)})
+                       static_cast<QWidget *>(c.mmReceive), static_cast<QWidget *>(c.mmReceiveUDP)})
         w->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 

@@ -88,7 +88,7 @@ struct MainControls {
 
     // Popup menus and their items; pi[0] is "1"
     QMenu *pmSavetoList, *pmClearConnect, *pmCopy, *pmCopyCOM, *N1;
-    QAction *miCopySend, *miCutSend, *miPasteSend, *miDisconnect, *miSelectConnect, *miCopy,
-        *miCut, *miCopyCOM, *miCutCOM;
+    QAction *miCopySend, *miCutSend, *miPasteSend, *miDisconnect, *miSelectConnect, *miCopy, *miCut,
+        *miCopyCOM, *miCutCOM;
     std::array<QAction *, kEntries> pi;
 };

@@ -2,22 +2,26 @@
 
 #include <algorithm>
 
-void PaneRows::rebuild(const QByteArray &text, qreal width) {
+void PaneRows::rebuild(const QByteArray &text, qreal width)
+{
     m_width = width;
     m_starts.assign(1, 0);
     m_starts.reserve(size_t(text.size() / 48 + 1024));
     wrapFrom(text, 0);
 }
 
-void PaneRows::extend(const QByteArray &text, qsizetype oldSize) {
+void PaneRows::extend(const QByteArray &text, qsizetype oldSize)
+{
     // The last row's start may hang on a line break at the old end (a CR whose LF
     // arrives now), so an empty last row is re-wrapped from the row before it.
     size_t row = m_starts.size() - 1;
-    if (row > 0 && m_starts[row] >= oldSize) --row;
+    if (row > 0 && m_starts[row] >= oldSize)
+        --row;
     wrapFrom(text, row);
 }
 
-qsizetype PaneRows::rowAt(qsizetype offset) const {
+qsizetype PaneRows::rowAt(qsizetype offset) const
+{
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
     return qsizetype(it - m_starts.begin()) - 1;
 }
@@ -26,7 +30,8 @@ qsizetype PaneRows::rowAt(qsizetype offset) const {
 // would cross the width, going back to the last blank or the edge of a double-byte
 // character when there is one. Blanks hang past the edge; a word wider than the
 // row breaks anywhere.
-void PaneRows::wrapFrom(const QByteArray &text, size_t row) {
+void PaneRows::wrapFrom(const QByteArray &text, size_t row)
+{
     m_starts.resize(row + 1);
     const auto *data = reinterpret_cast<const uchar *>(text.constData());
     const uchar *end = data + text.size();

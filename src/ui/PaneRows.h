@@ -26,7 +26,8 @@ public:
     // Rows, counting the empty row after a final line break.
     qsizetype count() const { return qsizetype(m_starts.size()); }
     qsizetype start(qsizetype row) const { return m_starts[size_t(row)]; }
-    qsizetype end(qsizetype row, qsizetype textSize) const {
+    qsizetype end(qsizetype row, qsizetype textSize) const
+    {
         return row + 1 < count() ? m_starts[size_t(row) + 1] : textSize;
     }
     qsizetype rowAt(qsizetype offset) const;
@@ -34,7 +35,8 @@ public:
 
     // Calls f(const Char &) for every character of [from, to), which must start a
     // character, with x measured from `from` (a row start).
-    template <class F> void walk(const QByteArray &text, qsizetype from, qsizetype to, F f) const {
+    template <class F> void walk(const QByteArray &text, qsizetype from, qsizetype to, F f) const
+    {
         const auto *data = reinterpret_cast<const uchar *>(text.constData());
         const uchar *end = data + text.size();
         qreal x = 0;
@@ -43,7 +45,8 @@ public:
             Char ch{i, 1, Kind::Text, x, 0};
             if (c == '\r' || c == '\n') {
                 ch.kind = Kind::Break;
-                if (c == '\r' && data + i + 1 < end && data[i + 1] == '\n') ch.len = 2;
+                if (c == '\r' && data + i + 1 < end && data[i + 1] == '\n')
+                    ch.len = 2;
             } else if (c == '\t') {
                 ch.kind = Kind::Blank;
                 ch.width = m_metrics->tab(x);

@@ -22,7 +22,8 @@ constexpr qsizetype kEagerRewrap = 4 * 1024 * 1024;
 constexpr int kRewrapDelayMs = 150;
 constexpr int kFrameMs = 16; // about sixty frames a second
 
-QFont paneFont() {
+QFont paneFont()
+{
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
@@ -33,13 +34,15 @@ QFont paneFont() {
     return font;
 }
 
-bool isWordByte(uchar c) {
+bool isWordByte(uchar c)
+{
     return c >= 0x80 || c == '_' || QChar::isLetterOrNumber(c);
 }
 
 } // namespace
 
-ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent) {
+ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent)
+{
     ReceivePaneAccessible::install();
     setFont(paneFont());
     m_metrics = GbkMetrics(font());
@@ -65,26 +68,31 @@ ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent) {
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         // Only the user's scrolling decides whether the view follows new content.
-        if (!m_syncing) m_follow = value >= verticalScrollBar()->maximum();
+        if (!m_syncing)
+            m_follow = value >= verticalScrollBar()->maximum();
     });
 }
 
-QByteArray ReceivePane::bytes() const {
+QByteArray ReceivePane::bytes() const
+{
     return m_bytes;
 }
 
-void ReceivePane::setBytes(const QByteArray &b) {
+void ReceivePane::setBytes(const QByteArray &b)
+{
     QByteArray content = PaneText::cutAtZero(b);
     m_normalised = PaneText::isNormalised(content);
     replaceContent(content);
 }
 
-void ReceivePane::clear() {
+void ReceivePane::clear()
+{
     m_normalised = true;
     replaceContent(QByteArray());
 }
 
-void ReceivePane::replaceContent(const QByteArray &content) {
+void ReceivePane::replaceContent(const QByteArray &content)
+{
     // Room to grow, so that the first arrivals after a replacement do not copy it all.
     m_bytes = QByteArray();
     m_bytes.reserve(content.size() + qMax<qsizetype>(content.size() / 2, 64 * 1024));
@@ -98,7 +106,8 @@ void ReceivePane::replaceContent(const QByteArray &content) {
     scheduleSync();
 }
 
-void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks) {
+void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks)
+{
     if (normaliseLineBreaks && !m_normalised) {
         // Rare: earlier arrivals were kept as they came, so the whole text changes.
         QByteArray whole = m_bytes + b;
@@ -115,7 +124,8 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks) {
 
     QByteArray piece =
         PaneText::cutAtZero(normaliseLineBreaks ? PaneText::normaliseLineBreaks(b) : b);
-    if (piece.isEmpty()) return;
+    if (piece.isEmpty())
+        return;
     if (!normaliseLineBreaks && m_normalised) {
         // Normalised text ends in a complete CR LF, so the arrival alone decides.
         m_normalised = PaneText::isNormalised(piece);
@@ -125,23 +135,29 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks) {
         m_bytes.reserve(qMax(oldSize + piece.size(), oldSize + oldSize / 2 + 4096));
     m_bytes.append(piece);
     // Rows waiting for a re-wrap at a new width still grow at their own width.
-    if (m_rowsValid) m_rows.extend(m_bytes, oldSize);
+    if (m_rowsValid)
+        m_rows.extend(m_bytes, oldSize);
     scheduleSync();
 }
 
-qreal ReceivePane::wrapWidth() const {
+qreal ReceivePane::wrapWidth() const
+{
     return qMax(1, viewport()->width() - 2 * kMargin);
 }
 
-bool ReceivePane::rowsCurrent() const {
+bool ReceivePane::rowsCurrent() const
+{
     return m_rowsValid && m_rows.width() == wrapWidth();
 }
 
-void ReceivePane::ensureRows() const {
-    if (!rowsCurrent()) rebuildRows();
+void ReceivePane::ensureRows() const
+{
+    if (!rowsCurrent())
+        rebuildRows();
 }
 
-void ReceivePane::rebuildRows() const {
+void ReceivePane::rebuildRows() const
+{
     if (m_rowsValid && m_keepTopOffset < 0) {
         // Keep the first line on screen in place when the width changes.
         const qsizetype top = qMin<qsizetype>(verticalScrollBar()->value(), m_rows.count() - 1);
@@ -155,26 +171,31 @@ void ReceivePane::rebuildRows() const {
 
 // Rows for the screen. While the window edge is dragged, a big content keeps its
 // old rows and re-wraps once the resizing stops, so the window stays responsive.
-void ReceivePane::prepareRows() {
-    if (rowsCurrent()) return;
+void ReceivePane::prepareRows()
+{
+    if (rowsCurrent())
+        return;
     if (!m_rowsValid || m_bytes.size() <= kEagerRewrap)
         rebuildRows();
     else if (!m_rewrapTimer.isActive())
         m_rewrapTimer.start();
 }
 
-qsizetype ReceivePane::lineCount() const {
+qsizetype ReceivePane::lineCount() const
+{
     ensureRows();
     return rowLines();
 }
 
-qsizetype ReceivePane::rowLines() const {
+qsizetype ReceivePane::rowLines() const
+{
     const qsizetype rows = m_rows.count();
     // The empty row after a final line break, or of an empty pane, is no line.
     return m_rows.start(rows - 1) == m_bytes.size() ? rows - 1 : rows;
 }
 
-qsizetype ReceivePane::rowContentEnd(qsizetype row) const {
+qsizetype ReceivePane::rowContentEnd(qsizetype row) const
+{
     const qsizetype start = m_rows.start(row);
     qsizetype end = m_rows.end(row, m_bytes.size());
     while (end > start && (m_bytes[end - 1] == '\n' || m_bytes[end - 1] == '\r'))
@@ -182,26 +203,32 @@ qsizetype ReceivePane::rowContentEnd(qsizetype row) const {
     return end;
 }
 
-QString ReceivePane::lineText(qsizetype line) const {
-    if (line < 0 || line >= lineCount()) return QString();
+QString ReceivePane::lineText(qsizetype line) const
+{
+    if (line < 0 || line >= lineCount())
+        return QString();
     const qsizetype start = m_rows.start(line);
     return Gbk::decode(m_bytes.mid(start, rowContentEnd(line) - start));
 }
 
 // A flood of arrivals repaints at most once a frame, not once per arrival.
-void ReceivePane::scheduleSync() {
-    if (m_syncPending) return;
+void ReceivePane::scheduleSync()
+{
+    if (m_syncPending)
+        return;
     m_syncPending = true;
     m_syncTimer.start();
 }
 
-qsizetype ReceivePane::visibleRows() const {
+qsizetype ReceivePane::visibleRows() const
+{
     return qMax<qsizetype>(1,
                            qFloor((viewport()->height() - 2 * kMargin) / m_metrics.lineHeight()));
 }
 
 // Brings the scroll bar up to date with the rows, once per turn of the event loop.
-void ReceivePane::syncView() {
+void ReceivePane::syncView()
+{
     m_syncPending = false;
     prepareRows();
     QScrollBar *bar = verticalScrollBar();
@@ -220,13 +247,16 @@ void ReceivePane::syncView() {
     ReceivePaneAccessible::contentChanged(this);
 }
 
-void ReceivePane::resizeEvent(QResizeEvent *e) {
+void ReceivePane::resizeEvent(QResizeEvent *e)
+{
     QAbstractScrollArea::resizeEvent(e);
-    if (m_rewrapTimer.isActive()) m_rewrapTimer.start(); // still resizing: wait on
+    if (m_rewrapTimer.isActive())
+        m_rewrapTimer.start(); // still resizing: wait on
     scheduleSync();
 }
 
-void ReceivePane::changeEvent(QEvent *e) {
+void ReceivePane::changeEvent(QEvent *e)
+{
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         m_metrics = GbkMetrics(font());
@@ -235,11 +265,14 @@ void ReceivePane::changeEvent(QEvent *e) {
     }
 }
 
-void ReceivePane::scrollContentsBy(int, int) {
-    if (!m_painting) viewport()->update();
+void ReceivePane::scrollContentsBy(int, int)
+{
+    if (!m_painting)
+        viewport()->update();
 }
 
-void ReceivePane::paintEvent(QPaintEvent *) {
+void ReceivePane::paintEvent(QPaintEvent *)
+{
     if (m_syncPending) {
         // Paint with the scroll position of the current content, not the last frame's.
         m_painting = true;
@@ -259,7 +292,8 @@ void ReceivePane::paintEvent(QPaintEvent *) {
 
 // Draws runs of plain characters with one call each, at the measured positions;
 // tabs and control characters split runs, the selection changes the colours.
-void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y) {
+void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y)
+{
     const qsizetype start = m_rows.start(row);
     const qsizetype end = m_rows.end(row, m_bytes.size());
     const qsizetype selStart = selectionStart();
@@ -272,7 +306,8 @@ void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y) {
     qreal runX = 0;
     bool runSelected = false;
     auto flush = [&](qsizetype runEnd) {
-        if (runStart < 0) return;
+        if (runStart < 0)
+            return;
         p.setPen(pal.color(runSelected ? QPalette::HighlightedText : QPalette::Text));
         p.drawText(QPointF(kMargin + runX, baseline),
                    Gbk::decode(m_bytes.mid(runStart, runEnd - runStart)));
@@ -284,8 +319,10 @@ void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y) {
         qreal x0 = -1, x1 = -1;
         m_rows.walk(m_bytes, start, end, [&](const PaneRows::Char &c) {
             const bool sel = c.pos >= selStart && c.pos < selEnd;
-            if (!sel) return;
-            if (x0 < 0) x0 = c.x;
+            if (!sel)
+                return;
+            if (x0 < 0)
+                x0 = c.x;
             // A selected line break shows as a space's width.
             x1 = c.x + (c.kind == PaneRows::Kind::Break ? m_metrics.single(' ') : c.width);
         });
@@ -300,8 +337,10 @@ void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y) {
         const bool drawable = c.kind == PaneRows::Kind::Text ||
                               (c.kind == PaneRows::Kind::Blank && m_bytes[c.pos] == ' ');
         const bool sel = c.pos >= selStart && c.pos < selEnd;
-        if (!drawable || sel != runSelected) flush(c.pos);
-        if (!drawable) return;
+        if (!drawable || sel != runSelected)
+            flush(c.pos);
+        if (!drawable)
+            return;
         if (runStart < 0) {
             runStart = c.pos;
             runX = c.x;
@@ -312,26 +351,32 @@ void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y) {
     flush(last);
 }
 
-QString ReceivePane::selectedText() const {
+QString ReceivePane::selectedText() const
+{
     return Gbk::decode(m_bytes.mid(selectionStart(), selectionEnd() - selectionStart()));
 }
 
-void ReceivePane::copy() {
-    if (selectionStart() != selectionEnd()) QGuiApplication::clipboard()->setText(selectedText());
+void ReceivePane::copy()
+{
+    if (selectionStart() != selectionEnd())
+        QGuiApplication::clipboard()->setText(selectedText());
 }
 
-void ReceivePane::selectAll() {
+void ReceivePane::selectAll()
+{
     setSelection(0, m_bytes.size());
 }
 
-void ReceivePane::setSelection(qsizetype anchor, qsizetype cursor) {
+void ReceivePane::setSelection(qsizetype anchor, qsizetype cursor)
+{
     m_anchor = qBound<qsizetype>(0, anchor, m_bytes.size());
     m_cursor = qBound<qsizetype>(0, cursor, m_bytes.size());
     viewport()->update();
     ReceivePaneAccessible::selectionChanged(this);
 }
 
-qsizetype ReceivePane::charIndexOf(qsizetype byteOffset) const {
+qsizetype ReceivePane::charIndexOf(qsizetype byteOffset) const
+{
     const auto *data = reinterpret_cast<const uchar *>(m_bytes.constData());
     const uchar *end = data + m_bytes.size();
     const uchar *stop = data + qBound<qsizetype>(0, byteOffset, m_bytes.size());
@@ -341,7 +386,8 @@ qsizetype ReceivePane::charIndexOf(qsizetype byteOffset) const {
     return count;
 }
 
-qsizetype ReceivePane::byteOffsetOfChar(qsizetype charIndex) const {
+qsizetype ReceivePane::byteOffsetOfChar(qsizetype charIndex) const
+{
     const auto *data = reinterpret_cast<const uchar *>(m_bytes.constData());
     const uchar *end = data + m_bytes.size();
     const uchar *p = data;
@@ -350,7 +396,8 @@ qsizetype ReceivePane::byteOffsetOfChar(qsizetype charIndex) const {
     return p - data;
 }
 
-QRectF ReceivePane::charRect(qsizetype byteOffset) const {
+QRectF ReceivePane::charRect(qsizetype byteOffset) const
+{
     ensureRows();
     const qsizetype row = m_rows.rowAt(qBound<qsizetype>(0, byteOffset, m_bytes.size()));
     qreal x = 0, w = 0;
@@ -369,7 +416,8 @@ QRectF ReceivePane::charRect(qsizetype byteOffset) const {
     return QRectF(kMargin + x, y, w, m_metrics.lineHeight());
 }
 
-qsizetype ReceivePane::offsetAt(const QPoint &pos) const {
+qsizetype ReceivePane::offsetAt(const QPoint &pos) const
+{
     ensureRows();
     const qsizetype row = qBound(qsizetype(0),
                                  qsizetype(verticalScrollBar()->value()) +
@@ -379,12 +427,14 @@ qsizetype ReceivePane::offsetAt(const QPoint &pos) const {
     const qreal x = pos.x() - kMargin;
     qsizetype found = -1;
     m_rows.walk(m_bytes, m_rows.start(row), contentEnd, [&](const PaneRows::Char &c) {
-        if (found < 0 && x < c.x + c.width / 2) found = c.pos;
+        if (found < 0 && x < c.x + c.width / 2)
+            found = c.pos;
     });
     return found >= 0 ? found : contentEnd;
 }
 
-void ReceivePane::scrollToOffset(qsizetype byteOffset) {
+void ReceivePane::scrollToOffset(qsizetype byteOffset)
+{
     ensureRows();
     const qsizetype row = m_rows.rowAt(qBound<qsizetype>(0, byteOffset, m_bytes.size()));
     QScrollBar *bar = verticalScrollBar();
@@ -394,7 +444,8 @@ void ReceivePane::scrollToOffset(qsizetype byteOffset) {
         bar->setValue(int(row - visibleRows() + 1));
 }
 
-void ReceivePane::selectWordAt(qsizetype offset) {
+void ReceivePane::selectWordAt(qsizetype offset)
+{
     ensureRows();
     const qsizetype row = m_rows.rowAt(offset);
     // The row's characters, so that double-byte characters are never split.
@@ -408,7 +459,8 @@ void ReceivePane::selectWordAt(qsizetype offset) {
         const bool word = c.kind == PaneRows::Kind::Text && isWordByte(uchar(m_bytes[c.pos]));
         pieces.push_back({c.pos, c.pos + c.len, word});
     });
-    if (pieces.empty()) return;
+    if (pieces.empty())
+        return;
     size_t k = 0;
     while (k + 1 < pieces.size() && pieces[k + 1].pos <= offset)
         ++k;
@@ -422,12 +474,14 @@ void ReceivePane::selectWordAt(qsizetype offset) {
     setSelection(pieces[first].pos, pieces[last].end);
 }
 
-void ReceivePane::emitBytes(const QByteArray &bytes) {
+void ReceivePane::emitBytes(const QByteArray &bytes)
+{
     for (char c : bytes)
         emit keyPressed(c);
 }
 
-bool ReceivePane::event(QEvent *e) {
+bool ReceivePane::event(QEvent *e)
+{
     if (e->type() == QEvent::KeyPress) {
         // A plain Tab is a character typed into the pane, not a focus move;
         // Ctrl+Tab and Shift+Tab still move the focus.
@@ -447,7 +501,8 @@ bool ReceivePane::event(QEvent *e) {
     return QAbstractScrollArea::event(e);
 }
 
-bool ReceivePane::handleNavigation(QKeyEvent *e) {
+bool ReceivePane::handleNavigation(QKeyEvent *e)
+{
     QScrollBar *bar = verticalScrollBar();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
@@ -464,10 +519,12 @@ bool ReceivePane::handleNavigation(QKeyEvent *e) {
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         return true;
     case Qt::Key_Home:
-        if (ctrl) bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        if (ctrl)
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
         return true;
     case Qt::Key_End:
-        if (ctrl) bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        if (ctrl)
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -481,7 +538,8 @@ bool ReceivePane::handleNavigation(QKeyEvent *e) {
 
 // A classic text box reports every typed character and, being read-only, shows
 // none of them. Keys are mapped the way its character messages are.
-void ReceivePane::keyPressEvent(QKeyEvent *e) {
+void ReceivePane::keyPressEvent(QKeyEvent *e)
+{
     if (e->matches(QKeySequence::Copy)) {
         copy();
         return;
@@ -490,7 +548,8 @@ void ReceivePane::keyPressEvent(QKeyEvent *e) {
         selectAll();
         return;
     }
-    if (handleNavigation(e)) return;
+    if (handleNavigation(e))
+        return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & (Qt::AltModifier | Qt::MetaModifier);
@@ -540,13 +599,16 @@ void ReceivePane::keyPressEvent(QKeyEvent *e) {
     QAbstractScrollArea::keyPressEvent(e);
 }
 
-void ReceivePane::inputMethodEvent(QInputMethodEvent *e) {
+void ReceivePane::inputMethodEvent(QInputMethodEvent *e)
+{
     // Text committed by an input method is typed text like any other.
-    if (!e->commitString().isEmpty()) emitBytes(Gbk::encode(e->commitString()));
+    if (!e->commitString().isEmpty())
+        emitBytes(Gbk::encode(e->commitString()));
     e->accept();
 }
 
-QVariant ReceivePane::inputMethodQuery(Qt::InputMethodQuery query) const {
+QVariant ReceivePane::inputMethodQuery(Qt::InputMethodQuery query) const
+{
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -559,7 +621,8 @@ QVariant ReceivePane::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
-void ReceivePane::mousePressEvent(QMouseEvent *e) {
+void ReceivePane::mousePressEvent(QMouseEvent *e)
+{
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
@@ -572,8 +635,10 @@ void ReceivePane::mousePressEvent(QMouseEvent *e) {
     m_dragging = true;
 }
 
-void ReceivePane::mouseMoveEvent(QMouseEvent *e) {
-    if (!m_dragging || !(e->buttons() & Qt::LeftButton)) return;
+void ReceivePane::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_dragging || !(e->buttons() & Qt::LeftButton))
+        return;
     const QPoint pos = e->position().toPoint();
     // Dragging past the top or bottom edge scrolls, as a text box does.
     if (pos.y() < 0)
@@ -583,7 +648,8 @@ void ReceivePane::mouseMoveEvent(QMouseEvent *e) {
     setSelection(m_anchor, offsetAt(pos));
 }
 
-void ReceivePane::mouseReleaseEvent(QMouseEvent *e) {
+void ReceivePane::mouseReleaseEvent(QMouseEvent *e)
+{
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseReleaseEvent(e);
         return;
@@ -591,7 +657,8 @@ void ReceivePane::mouseReleaseEvent(QMouseEvent *e) {
     m_dragging = false;
 }
 
-void ReceivePane::mouseDoubleClickEvent(QMouseEvent *e) {
+void ReceivePane::mouseDoubleClickEvent(QMouseEvent *e)
+{
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseDoubleClickEvent(e);
         return;

@@ -98,7 +98,8 @@ void setStartTexts(QWidget *form, MainControls &c)
     c.edtTimer->setAccessibleName(c.lbInteval->text().simplified());
     c.edtCycleTimer->setAccessibleName(c.cbCycleSend->text().simplified());
     for (int i = 0; i < MainControls::kEntries; ++i) {
-        c.edt[i]->setAccessibleName(c.lbDataList->text() + QLatin1Char(' ') + QString::number(i + 1));
+        c.edt[i]->setAccessibleName(c.lbDataList->text() + QLatin1Char(' ') +
+                                    QString::number(i + 1));
         c.cb[i]->setAccessibleName(c.lbHex->text() + QLatin1Char(' ') + QString::number(i + 1));
     }
     c.mmSendData->setAccessibleName(c.sgSendData->title());

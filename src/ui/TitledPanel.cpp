@@ -52,9 +52,15 @@ TitledPanel::TitledPanel(int buttons, QWidget *parent) : QFrame(parent)
     layout->addWidget(m_body, 1);
 }
 
-void TitledPanel::setTitle(const QString &title) { m_title->setText(title); }
+void TitledPanel::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
 
-QString TitledPanel::title() const { return m_title->text(); }
+QString TitledPanel::title() const
+{
+    return m_title->text();
+}
 
 void TitledPanel::setRolled(bool rolled)
 {

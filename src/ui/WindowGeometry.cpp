@@ -8,7 +8,10 @@
 
 namespace {
 
-bool laidOut(const QSplitter *s) { return s->isVisible() && s->height() > 0; }
+bool laidOut(const QSplitter *s)
+{
+    return s->isVisible() && s->height() > 0;
+}
 
 // Puts the second pane of a vertical splitter at `top` in the splitter's parent.
 void applyTop(QSplitter *s, int top)
@@ -20,13 +23,25 @@ void applyTop(QSplitter *s, int top)
 
 } // namespace
 
-int WindowGeometry::width() const { return m_form->width(); }
+int WindowGeometry::width() const
+{
+    return m_form->width();
+}
 
-int WindowGeometry::height() const { return m_form->height(); }
+int WindowGeometry::height() const
+{
+    return m_form->height();
+}
 
-void WindowGeometry::setWidth(int w) { m_form->resize(w, m_form->height()); }
+void WindowGeometry::setWidth(int w)
+{
+    m_form->resize(w, m_form->height());
+}
 
-void WindowGeometry::setHeight(int h) { m_form->resize(m_form->width(), h); }
+void WindowGeometry::setHeight(int h)
+{
+    m_form->resize(m_form->width(), h);
+}
 
 int WindowGeometry::receiveUDPTop() const
 {

@@ -38,8 +38,8 @@
 #include <QSplitter>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUdpSocket>
 #include <QToolButton>
+#include <QUdpSocket>
 
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     : QWidget(parent), m_alerts(alerts), m_geometry(this, m_c)
@@ -60,9 +60,11 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     m_store = std::make_unique<SettingsStore>(m_c, m_geometry);
     m_clients = std::make_unique<ClientTable>();
     m_serverClients = new ServerClients(m_c, *m_clients, m_endpoints.TCPServer, this);
-    m_binding = new Binding(m_c, *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
-                            [this] { return m_copyNumber; }, this, this);
-    m_sendList = new SendList(m_c, *m_store, [this] { return m_copyNumber; }, this);
+    m_binding = new Binding(
+        m_c, *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
+        [this] { return m_copyNumber; }, this, this);
+    m_sendList = new SendList(
+        m_c, *m_store, [this] { return m_copyNumber; }, this);
     m_timedSend = new TimedSend(m_c, m_tmCycleSend, m_tmAutoSend, this);
     m_receivePanes = new ReceivePanes(m_c, *m_alerts, this);
     m_udpSender = std::make_unique<UdpSender>(m_endpoints.IdUDPClient);
@@ -141,10 +143,8 @@ void TfrmMain::wire()
             &ReceivePanes::btnSaveDataClick);
 
     connect(m_c.btnSendData, &QPushButton::clicked, m_sendEngine, &SendEngine::btnSendDataClick);
-    connect(m_c.btnClearSend, &QPushButton::clicked, m_sendEngine,
-            &SendEngine::btnClearSendClick);
-    connect(m_c.mmReceive, &ReceivePane::keyPressed, m_sendEngine,
-            &SendEngine::mmReceiveKeyPress);
+    connect(m_c.btnClearSend, &QPushButton::clicked, m_sendEngine, &SendEngine::btnClearSendClick);
+    connect(m_c.mmReceive, &ReceivePane::keyPressed, m_sendEngine, &SendEngine::mmReceiveKeyPress);
     connect(m_c.mmReceiveUDP, &ReceivePane::keyPressed, m_sendEngine,
             &SendEngine::mmReceiveUDPKeyPress);
     connect(m_c.btnCounterReset, &QPushButton::clicked, this, &TfrmMain::btnCounterResetClick);
@@ -157,9 +157,9 @@ void TfrmMain::wire()
     connect(m_c.btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     // Alt+Enter presses the send button from anywhere, the multi-line boxes included.
-    for (QKeyCombination keys : {QKeyCombination(Qt::AltModifier, Qt::Key_Return),
-                                 QKeyCombination(Qt::AltModifier | Qt::KeypadModifier,
-                                                 Qt::Key_Enter)}) {
+    for (QKeyCombination keys :
+         {QKeyCombination(Qt::AltModifier, Qt::Key_Return),
+          QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(QKeySequence(keys), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -252,8 +252,7 @@ void TfrmMain::btnCounterResetClick()
 void TfrmMain::placeCloseButton()
 {
     // Anchored to the right and bottom edges, over the status bar's free end.
-    m_c.btnClose->move(width() - m_c.btnClose->width() - 1,
-                       height() - m_c.btnClose->height() - 1);
+    m_c.btnClose->move(width() - m_c.btnClose->width() - 1, height() - m_c.btnClose->height() - 1);
     m_c.btnClose->raise();
 }
 

@@ -33,7 +33,9 @@ bool udpPortFree(quint16 port)
 }
 } // namespace Net
 
-NetWindow::NetWindow() : w(startWindow(alerts)), c(w->controls()) {}
+NetWindow::NetWindow() : w(startWindow(alerts)), c(w->controls())
+{
+}
 
 NetWindow::~NetWindow() = default;
 
@@ -47,12 +49,27 @@ void NetWindow::setEdits(const QString &remoteIP, const QString &port, const QSt
     c.edtUDPRemotePort->setText(udpRemotePort);
 }
 
-void NetWindow::setRole(bool server) { Assign::radio(server ? c.rbServer : c.rbClient, true); }
+void NetWindow::setRole(bool server)
+{
+    Assign::radio(server ? c.rbServer : c.rbClient, true);
+}
 
-void NetWindow::clickActivate() { c.btnActivate->click(); }
+void NetWindow::clickActivate()
+{
+    c.btnActivate->click();
+}
 
-bool NetWindow::bound() const { return c.btnActivate->text() == StartTexts::kBound; }
+bool NetWindow::bound() const
+{
+    return c.btnActivate->text() == StartTexts::kBound;
+}
 
-QUdpSocket *NetWindow::udp() const { return w->endpoints().IdUDPServer; }
+QUdpSocket *NetWindow::udp() const
+{
+    return w->endpoints().IdUDPServer;
+}
 
-QTcpSocket *NetWindow::tcpClient() const { return w->endpoints().TCPClient; }
+QTcpSocket *NetWindow::tcpClient() const
+{
+    return w->endpoints().TCPClient;
+}

@@ -102,4 +102,7 @@ bool Rig::quiet(QAbstractSocket *peer)
     return peer->bytesAvailable() == 0 && !(udp && udp->hasPendingDatagrams());
 }
 
-int counter(const CounterLabel *label) { return int(label->value()); }
+int counter(const CounterLabel *label)
+{
+    return int(label->value());
+}

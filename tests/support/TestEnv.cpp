@@ -45,4 +45,3 @@ std::unique_ptr<TfrmMain> startWindow(RecordingAlerts &alerts)
     QCoreApplication::processEvents();
     return window;
 }
-
