@@ -129,13 +129,13 @@ void buildSendList(QWidget *parent, MainControls &c)
     c.pnListData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.pnListData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *rows = new QWidget;
-    rows->setFixedSize(248, 458);
+    rows->setFixedSize(236, 458); // fits beside the scroll bar
     for (int i = 0; i < MainControls::kEntries; ++i) {
         const int y = 3 + (i * 431 + 9) / 19; // row 1 at y 3, row 20 at y 434
         const QByteArray n = QByteArray::number(i + 1);
         c.cb[i] = place<QCheckBox>(rows, ("cb" + n).constData(), 5, y, 21, 18);
-        c.edt[i] = place<QLineEdit>(rows, ("edt" + n).constData(), 26, y, 193, 18);
-        c.btn[i] = place<QToolButton>(rows, ("btn" + n).constData(), 224, y, 20, 19);
+        c.edt[i] = place<QLineEdit>(rows, ("edt" + n).constData(), 26, y, 181, 18);
+        c.btn[i] = place<QToolButton>(rows, ("btn" + n).constData(), 211, y, 22, 19);
         c.btn[i]->setText(QString::number(i + 1));
     }
     c.cb[3]->setChecked(true);
@@ -318,10 +318,12 @@ void buildStatusBar(QWidget *parent, MainControls &c)
     c.pnStatus->setMinimumWidth(20);
     c.pnStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->addWidget(c.pnStatus, 1);
-    l->addWidget(counterPanel(c.sbMain, 87, c.lbTCPRX, "lbTCPRX", c.lbRX, "lbRX"));
-    l->addWidget(counterPanel(c.sbMain, 64, c.lbTCPTX, "lbTCPTX", c.lbTX, "lbTX"));
-    l->addWidget(counterPanel(c.sbMain, 91, c.lbUDPR, "lbUDPR", c.lbUDPRX, "lbUDPRX"));
-    l->addWidget(counterPanel(c.sbMain, 62, c.lbUDPT, "lbUDPT", c.lbUDPTX, "lbUDPTX"));
+    // Wider than a classic status bar's panels: counts of a long session run to
+    // nine or ten digits and must stay readable.
+    l->addWidget(counterPanel(c.sbMain, 112, c.lbTCPRX, "lbTCPRX", c.lbRX, "lbRX"));
+    l->addWidget(counterPanel(c.sbMain, 92, c.lbTCPTX, "lbTCPTX", c.lbTX, "lbTX"));
+    l->addWidget(counterPanel(c.sbMain, 116, c.lbUDPR, "lbUDPR", c.lbUDPRX, "lbUDPRX"));
+    l->addWidget(counterPanel(c.sbMain, 92, c.lbUDPT, "lbUDPT", c.lbUDPTX, "lbUDPTX"));
     c.btnCounterReset = make<QPushButton>(c.sbMain, "btnCounterReset");
     c.btnCounterReset->setFixedSize(47, 20);
     l->addWidget(c.btnCounterReset);
