@@ -43,24 +43,23 @@ void PaneRows::wrapFrom(const QByteArray &text, size_t row)
     qreal xAtBreak = 0;
     qreal x = 0;
     qsizetype i = rowStart;
+    // Starts a new row for the character at i, which would cross the width. True when
+    // the partial word moved to the new row: the character is then looked at again.
+    const auto breakBefore = [&](qsizetype at) {
+        const bool movesWord = breakAt > rowStart && breakAt < at;
+        m_starts.push_back(movesWord ? breakAt : at);
+        rowStart = m_starts.back();
+        x = movesWord ? x - xAtBreak : 0;
+        breakAt = -1;
+        return movesWord;
+    };
     while (i < n) {
         const uchar c = data[i];
         if (c > 0x20 && c < 0x7F) {
             // A plain character, by far the most common: kept on a short path.
             const qreal w = metrics.single(c);
-            if (x + w > limit && x > 0) {
-                if (breakAt > rowStart && breakAt < i) {
-                    m_starts.push_back(breakAt);
-                    rowStart = breakAt;
-                    x -= xAtBreak;
-                    breakAt = -1;
-                    continue;
-                }
-                m_starts.push_back(i);
-                rowStart = i;
-                x = 0;
-                breakAt = -1;
-            }
+            if (x + w > limit && x > 0 && breakBefore(i))
+                continue;
             x += w;
             ++i;
             continue;
@@ -93,20 +92,8 @@ void PaneRows::wrapFrom(const QByteArray &text, size_t row)
             breakAt = i;
             xAtBreak = x;
         }
-        if (x + w > limit && x > 0) {
-            if (breakAt > rowStart && breakAt < i) {
-                // Move the partial word to a new row and look at this character again.
-                m_starts.push_back(breakAt);
-                rowStart = breakAt;
-                x -= xAtBreak;
-                breakAt = -1;
-                continue;
-            }
-            m_starts.push_back(i);
-            rowStart = i;
-            x = 0;
-            breakAt = -1;
-        }
+        if (x + w > limit && x > 0 && breakBefore(i))
+            continue;
         x += w;
         i += len;
         if (len == 2) {
