@@ -27,6 +27,7 @@ private slots:
     void lineBreaksByRole();
     void hexDisplayRunsChunksTogether();
     void datagramSizes();
+    void burstLongerThanOneTurnThenMore();
     void largeTcpWritesBecomeDatagramsOfAtMost8192();
     void badDestinationPortWarnsPerChunk();
     void datagramBeforeTheConnectionCountsOnly();
@@ -227,6 +228,22 @@ void TestRelay::datagramSizes()
     QTRY_COMPARE(counter(rig.c.lbUDPRX), 8192);
     QCOMPARE(counter(rig.c.lbTX), 8192);
     QVERIFY(Rig::quiet(client));
+}
+
+void TestRelay::burstLongerThanOneTurnThenMore()
+{
+    // More datagrams than one turn of the event loop handles: the rest waits for the
+    // next turn, and datagrams that come later are still read.
+    Rig rig;
+    rig.bind();
+    const int burst = 3000;
+    for (int i = 0; i < burst; ++i)
+        rig.sendDatagram(QByteArray(64, char('a' + i % 26)));
+    QTRY_COMPARE_WITH_TIMEOUT(counter(rig.c.lbUDPRX), burst * 64, 20000);
+    QTest::qWait(100);
+    rig.sendDatagram("late");
+    QTRY_COMPARE(counter(rig.c.lbUDPRX), burst * 64 + 4);
+    QVERIFY(rig.c.mmReceiveUDP->bytes().endsWith("late"));
 }
 
 void TestRelay::largeTcpWritesBecomeDatagramsOfAtMost8192()

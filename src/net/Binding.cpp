@@ -156,8 +156,8 @@ bool Binding::openUdp(quint16 port)
 
 void Binding::closeUdp()
 {
-    // Safe also inside IdUDPServer's own readyRead: Qt checks the socket's state
-    // after readyRead returns. A read loop must stop once the socket is unbound.
+    // Safe also inside the relay's handling of a datagram: the relay stops reading
+    // once the socket is unbound.
     m_endpoints.IdUDPServer->close();
 }
 
