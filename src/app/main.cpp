@@ -1,11 +1,9 @@
 #include "app/unitWelcome.h"
+#include "platform/Alerts.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QThread>
-#include <QTranslator>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -49,11 +47,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
 
-    // The message boxes' OK button reads "确定".
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTranslator);
+    installChineseTranslation();
 
     auto *welcome = new TfrmWelcome;
     welcome->setAttribute(Qt::WA_QuitOnClose, false);

@@ -1,6 +1,10 @@
 #include "platform/Alerts.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 void MessageBoxAlerts::warning(const QString &text)
 {
@@ -42,4 +46,13 @@ void MessageBoxAlerts::show(Kind kind, const QString &text)
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     m_open.remove(text);
+}
+
+bool installChineseTranslation()
+{
+    static QTranslator translator;
+    if (!translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
 }

@@ -33,3 +33,7 @@ private:
     // nested boxes without bound.
     QSet<QString> m_open;
 };
+
+// Qt's own Chinese translation, so that message boxes read "确定". False when the
+// translation is not installed.
+bool installChineseTranslation();

@@ -1,0 +1,81 @@
+// The real message boxes: the Chinese OK button, and no stack of identical boxes.
+#include "platform/Alerts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QList<QMessageBox *> openBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+} // namespace
+
+class TestAlerts : public QObject {
+    Q_OBJECT
+private slots:
+    void okButtonReadsChinese();
+    void sameTextDoesNotNest();
+};
+
+void TestAlerts::okButtonReadsChinese()
+{
+    QVERIFY2(installChineseTranslation(), "Qt's zh_CN translation is missing");
+    MessageBoxAlerts alerts(nullptr);
+    QString okText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        const auto boxes = openBoxes();
+        QCOMPARE(boxes.size(), 1);
+        okText = boxes[0]->button(QMessageBox::Ok)->text();
+        shown = boxes[0]->text();
+        boxes[0]->button(QMessageBox::Ok)->click();
+    });
+    alerts.warning(QStringLiteral("第一行\r第二行"));
+    QVERIFY2(okText.contains(QStringLiteral("确定")), qPrintable(okText));
+    QCOMPARE(shown, QStringLiteral("第一行\n第二行")); // a lone CR breaks the line
+}
+
+void TestAlerts::sameTextDoesNotNest()
+{
+    MessageBoxAlerts alerts(nullptr);
+    int boxesWhileNested = -1;
+    QTimer::singleShot(0, [&] {
+        // A flood failing the same way: the same text returns at once...
+        alerts.warning(QStringLiteral("数据发往UDP网络失败"));
+        // ...while another text still opens a box of its own.
+        QTimer::singleShot(0, [&] {
+            boxesWhileNested = int(openBoxes().size());
+            for (QMessageBox *box : openBoxes())
+                box->button(QMessageBox::Ok)->click();
+        });
+        alerts.information(QStringLiteral("请先绑定接口"));
+        for (QMessageBox *box : openBoxes())
+            box->button(QMessageBox::Ok)->click();
+    });
+    alerts.warning(QStringLiteral("数据发往UDP网络失败"));
+    QCOMPARE(boxesWhileNested, 2);
+    QVERIFY(openBoxes().isEmpty());
+
+    // Once closed, the same text opens a box again.
+    bool shownAgain = false;
+    QTimer::singleShot(0, [&] {
+        shownAgain = openBoxes().size() == 1;
+        openBoxes().value(0)->button(QMessageBox::Ok)->click();
+    });
+    alerts.warning(QStringLiteral("数据发往UDP网络失败"));
+    QVERIFY(shownAgain);
+}
+
+QTEST_MAIN(TestAlerts)
+#include "tst_alerts.moc"
