@@ -11,6 +11,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 #include <QtMath>
 
 namespace {
@@ -21,6 +25,23 @@ constexpr int kMargin = 2;
 constexpr qsizetype kEagerRewrap = 4 * 1024 * 1024;
 constexpr int kRewrapDelayMs = 150;
 constexpr int kFrameMs = 16; // about sixty frames a second
+
+// The room a pane grows into is faulted in at once: one call instead of a page
+// fault for every 4 KiB the pane grows, which a virtual machine makes expensive.
+void prefault(const QByteArray &bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    constexpr quintptr kPage = 4096;
+    const auto begin = reinterpret_cast<quintptr>(bytes.constData()) + quintptr(bytes.size());
+    const quintptr first = (begin + kPage - 1) & ~(kPage - 1);
+    const quintptr last =
+        (reinterpret_cast<quintptr>(bytes.constData()) + quintptr(bytes.capacity())) & ~(kPage - 1);
+    if (last > first + 64 * kPage)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(bytes);
+#endif
+}
 
 QFont paneFont()
 {
@@ -131,8 +152,10 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks)
         m_normalised = PaneText::isNormalised(piece);
     }
     const qsizetype oldSize = m_bytes.size();
-    if (m_bytes.capacity() < oldSize + piece.size())
+    if (m_bytes.capacity() < oldSize + piece.size()) {
         m_bytes.reserve(qMax(oldSize + piece.size(), oldSize + oldSize / 2 + 4096));
+        prefault(m_bytes);
+    }
     m_bytes.append(piece);
     // Rows waiting for a re-wrap at a new width still grow at their own width.
     if (m_rowsValid)
