@@ -495,6 +495,20 @@ int main(int argc, char **argv)
         std::printf("\n");
         results.emplace_back(kinds[k], m);
     }
+    // Rounds run the bridges in turn, so a round's figures are the fairest pairs.
+    const auto socat = std::find(kinds.begin(), kinds.end(), "socat");
+    for (size_t k = 0; socat != kinds.end() && k < kinds.size(); ++k) {
+        const size_t s = size_t(socat - kinds.begin());
+        if (k == s)
+            continue;
+        std::vector<double> ratios;
+        std::printf("%s TCP->UDP / socat per round:", kinds[k].c_str());
+        for (size_t r = 0; r < runs[k].size(); ++r) {
+            ratios.push_back(runs[k][r].tcpToUdpMBs / std::max(0.001, runs[s][r].tcpToUdpMBs));
+            std::printf(" %.2f", ratios.back());
+        }
+        std::printf(" (median %.2f)\n", median(ratios));
+    }
     std::printf("\n| bridge | UDP->TCP 64 B, best rate with <= 0.1 %% loss | TCP->UDP 1024 B "
                 "writes, MB/s (bridge CPU) | median latency at 10k/s, us | window timer lateness, "
                 "ms |\n");
