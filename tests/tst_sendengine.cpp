@@ -1,9 +1,9 @@
 // Sending from the send area and from keystrokes, to real loopback peers.
 #include "datapath/SendEngine.h"
-#include "datapath/TrafficCounters.h"
 #include "net/ClientTable.h"
 #include "support/Rig.h"
 #include "support/TestEnv.h"
+#include "ui/CounterLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/ReceivePane.h"
 #include "ui/StartTexts.h"
@@ -280,9 +280,9 @@ void TestSendEngine::clearSendArea()
 
     // Counts go past 32 bits without turning negative.
     rig.c.lbTX->setText("2147483647");
-    TrafficCounters::add(rig.c.lbTX, 1);
+    rig.c.lbTX->add(1);
     QCOMPARE(rig.c.lbTX->text(), QStringLiteral("2147483648"));
-    TrafficCounters::add(rig.c.lbTX, 4294967296LL);
+    rig.c.lbTX->add(4294967296LL);
     QCOMPARE(rig.c.lbTX->text(), QStringLiteral("6442450944"));
 }
 

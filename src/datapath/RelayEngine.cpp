@@ -2,11 +2,11 @@
 
 #include "datapath/HexCodec.h"
 #include "datapath/SendEngine.h"
-#include "datapath/TrafficCounters.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "platform/Alerts.h"
 #include "ui/CheckGroup.h"
+#include "ui/CounterLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/ReceivePane.h"
 #include "ui/StartTexts.h"
@@ -120,16 +120,14 @@ void RelayEngine::TCPServerClientRead(QTcpSocket *client)
 void RelayEngine::serverChunk(QTcpSocket *client, const QByteArray &chunk)
 {
     display(m_c.mmReceive, chunk, false);
-    TrafficCounters::add(m_c.lbRX, chunk.size());
+    m_c.lbRX->add(chunk.size());
     switch (m_c.rgInboundTCP->itemIndex()) {
     case 0:
         forwardToUdp(chunk);
         break;
     case 2: {
-        if (m_c.lbTCPClient->selectedItems().isEmpty())
-            m_c.lbTCPClient->setCurrentRow(0);
-        const QListWidgetItem *selected = m_c.lbTCPClient->currentItem();
-        if (selected && selected->text() == ServerClients::entryTextOf(client))
+        const QString selected = m_send.selectedClient();
+        if (!selected.isEmpty() && selected == ServerClients::entryTextOf(client))
             forwardToUdp(chunk);
         break;
     }
@@ -153,7 +151,7 @@ void RelayEngine::TCPClientRead()
 void RelayEngine::clientChunk(const QByteArray &chunk)
 {
     display(m_c.mmReceive, chunk, true);
-    TrafficCounters::add(m_c.lbRX, chunk.size());
+    m_c.lbRX->add(chunk.size());
     if (!m_c.cgClientIO->isChecked(1))
         forwardToUdp(chunk);
 }
@@ -221,7 +219,7 @@ void RelayEngine::flushTcp()
 void RelayEngine::datagram(const QByteArray &data)
 {
     display(m_c.mmReceiveUDP, data, true);
-    TrafficCounters::add(m_c.lbUDPRX, data.size());
+    m_c.lbUDPRX->add(data.size());
 
     if (m_c.rbServer->isChecked()) {
         const int option = m_c.rgInboundUDP->itemIndex();

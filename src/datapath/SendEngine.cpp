@@ -2,10 +2,10 @@
 
 #include "datapath/Gbk.h"
 #include "datapath/HexCodec.h"
-#include "datapath/TrafficCounters.h"
 #include "datapath/UdpSender.h"
 #include "net/ClientTable.h"
 #include "platform/Alerts.h"
+#include "ui/CounterLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/StartTexts.h"
 
@@ -123,26 +123,36 @@ SendEngine::Tcp SendEngine::sendTcpServer(const QByteArray &payload)
     return writeToClients(payload, m_c.cbBroadcast->isChecked()) ? Tcp::Sent : Tcp::Failed;
 }
 
+QString SendEngine::selectedClient()
+{
+    if (m_c.lbTCPClient->count() == 0)
+        return QString();
+    if (m_c.lbTCPClient->selectedItems().isEmpty())
+        m_c.lbTCPClient->setCurrentRow(0);
+    return m_c.lbTCPClient->currentItem()->text();
+}
+
+bool SendEngine::writeTo(ClientRecord &client, const QByteArray &payload)
+{
+    if (!client.connection || client.connection->write(payload) < 0)
+        return false;
+    m_c.lbTX->add(payload.size());
+    return true;
+}
+
 bool SendEngine::writeToClients(const QByteArray &payload, bool all)
 {
-    QString selected;
-    if (!all) {
-        if (m_c.lbTCPClient->count() == 0)
-            return true;
-        if (m_c.lbTCPClient->selectedItems().isEmpty())
-            m_c.lbTCPClient->setCurrentRow(0);
-        selected = m_c.lbTCPClient->currentItem()->text();
+    if (all) {
+        bool written = true;
+        m_clients.forEachConnected([&](ClientRecord &r) { return written = writeTo(r, payload); });
+        return written;
     }
-    for (int i = 0; i <= m_clients.highWater(); ++i) {
-        const ClientRecord &r = m_clients.record(i);
-        // A freed record holds handle 0 and matches no entry.
-        if (all ? !r.inUse : r.entryText() != selected)
-            continue;
-        if (!r.connection || r.connection->write(payload) < 0)
-            return false;
-        TrafficCounters::add(m_c.lbTX, payload.size());
-    }
-    return true;
+    const QString selected = selectedClient();
+    if (selected.isEmpty())
+        return true;
+    // A freed record holds handle 0 and matches no entry.
+    const int index = m_clients.find(selected);
+    return index < 0 || writeTo(m_clients.record(index), payload);
 }
 
 bool SendEngine::writeToServer(const QByteArray &payload)
@@ -152,7 +162,7 @@ bool SendEngine::writeToServer(const QByteArray &payload)
     QTcpSocket *socket = m_endpoints.TCPClient;
     if (socket->state() == QAbstractSocket::ConnectedState && socket->write(payload) < 0)
         return false;
-    TrafficCounters::add(m_c.lbTX, payload.size());
+    m_c.lbTX->add(payload.size());
     return true;
 }
 
@@ -160,7 +170,7 @@ bool SendEngine::sendUdp(const QByteArray &payload)
 {
     if (!m_udp.send(m_c.edtUDPRemoteIP->text(), m_c.edtUDPRemotePort->text(), payload))
         return false;
-    TrafficCounters::add(m_c.lbUDPTX, payload.size());
+    m_c.lbUDPTX->add(payload.size());
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 class Alerts;
 class ClientTable;
+struct ClientRecord;
 class UdpSender;
 
 // Sends prepared data to the TCP side, the UDP side or both by the send option.
@@ -45,12 +46,16 @@ public:
     // Writes to every client in use, or to the selected one (the first entry is
     // selected when none is); counts each write. False when a write failed.
     bool writeToClients(const QByteArray &payload, bool all);
+    // The selected entry of lbTCPClient, the first one selected when none is;
+    // empty when the list is.
+    QString selectedClient();
     // The client role's write; false when the connection refused it outright.
     bool writeToServer(const QByteArray &payload);
 
 private:
     enum class Tcp { Sent, NoClients, Failed };
     Tcp sendTcpServer(const QByteArray &payload);
+    bool writeTo(ClientRecord &client, const QByteArray &payload);
     void fail(const Caller &caller, const QString &message);
 
     const MainControls &m_c;

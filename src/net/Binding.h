@@ -47,6 +47,9 @@ public:
     static const QString kCannotConnect;
     static const QString kDisconnected;
 
+    // The window caption and the application title, always the same text.
+    void setCaption(const QString &caption);
+
 private:
     void bind();
     void unbind();
@@ -56,7 +59,6 @@ private:
     // true when an established connection ended.
     bool closeClient();
     void finishClientError();
-    void setCaption(const QString &caption);
     void emptyClients();
 
     const MainControls &m_c;

@@ -23,10 +23,22 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        // Enter belongs to the window's default button before any key filter sees it.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        // Enter belongs to the window's default button and Tab to the focus chain
+        // before any key filter sees them.
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
             return false;
-        char c = characterOf(key);
+        default:
+            break;
+        }
+        // An edit also takes text typed with Alt, so that counts as typed here.
+        QByteArray typed = bytesOf(key);
+        if (typed.isEmpty())
+            typed = Gbk::encode(key->text());
+        char c = typed.isEmpty() ? 0 : typed[0];
         if (c == 0)
             return false;
         m_handler(c);
@@ -39,32 +51,40 @@ private:
 
 } // namespace
 
-char characterOf(const QKeyEvent *event)
+QByteArray bytesOf(const QKeyEvent *event)
 {
-    switch (event->key()) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & (Qt::AltModifier | Qt::MetaModifier);
+    const QString text = event->text();
+    // Printable text is typed text; AltGr arrives as Ctrl+Alt on some systems.
+    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
+        ctrl == alt) {
+        if (text.size() == 1 && text.at(0).unicode() < 0x80)
+            return QByteArray(1, char(text.at(0).unicode()));
+        return Gbk::encode(text);
+    }
+    if (alt)
+        return QByteArray(); // menu accelerators and window keys
+    const int key = event->key();
+    switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 13;
+        return QByteArray(1, ctrl ? 10 : 13);
     case Qt::Key_Backspace:
-        return 8;
+        return QByteArray(1, ctrl ? 127 : 8);
     case Qt::Key_Tab:
-        return 9;
+        return ctrl ? QByteArray() : QByteArray(1, 9);
     case Qt::Key_Escape:
-        return 27;
+        return QByteArray(1, 27);
     default:
         break;
     }
-    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A &&
-        event->key() <= Qt::Key_Z)
-        return char(event->key() - Qt::Key_A + 1);
-    const QString text = event->text();
-    if (text.isEmpty() || !text[0].isPrint())
-        return 0;
-    if (text[0].unicode() < 0x80)
-        return char(text[0].unicode());
-    // A character outside ASCII arrives as the first byte of its code-page form.
-    const QByteArray bytes = Gbk::encode(text);
-    return bytes.isEmpty() ? 0 : bytes[0];
+    if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QByteArray(1, char(key - Qt::Key_A + 1));
+    if (ctrl && key >= Qt::Key_BracketLeft && key <= Qt::Key_Underscore) // [ \ ] ^ _
+        return QByteArray(1, char(key - Qt::Key_BracketLeft + 27));
+    return QByteArray();
 }
 
 void filter(QWidget *widget, std::function<void(char &)> handler)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <functional>
 
@@ -8,10 +9,11 @@ class QWidget;
 
 namespace KeyPress {
 
-// The character a key press types, as a classic key-press event gives it:
-// printable characters, Enter 13, Backspace 8, Ctrl+letter its control code;
-// 0 for keys that type nothing (arrows, Delete...).
-char characterOf(const QKeyEvent *event);
+// The bytes a key press types, as a classic text box's character messages give
+// them: printable text in the code page, Enter 13 (Ctrl+Enter 10), Backspace 8,
+// Tab 9, Escape 27, Ctrl+letter its control code; empty for keys that type nothing
+// (arrows, Delete, Alt combinations).
+QByteArray bytesOf(const QKeyEvent *event);
 
 // Runs `handler` for each character typed into `widget`; a handler that sets the
 // character to 0 drops it before the widget sees it.

@@ -1,6 +1,7 @@
 #include "ui/ReceivePane.h"
 
 #include "datapath/Gbk.h"
+#include "ui/KeyPress.h"
 #include "ui/PaneText.h"
 #include "ui/ReceivePaneAccessible.h"
 
@@ -573,50 +574,14 @@ void ReceivePane::keyPressEvent(QKeyEvent *e)
     }
     if (handleNavigation(e))
         return;
-    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool alt = mods & (Qt::AltModifier | Qt::MetaModifier);
-    const QString text = e->text();
-    // Printable text is typed text; AltGr arrives as Ctrl+Alt on some systems.
-    if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
-        ctrl == alt) {
-        if (text.size() == 1 && text.at(0).unicode() < 0x80)
-            emit keyPressed(char(text.at(0).unicode()));
-        else
-            emitBytes(Gbk::encode(text));
+    // Ctrl+Tab leaves the pane, since Tab itself is a character here.
+    if (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(!(e->modifiers() & Qt::ShiftModifier));
         return;
     }
-    if (alt) {
-        QAbstractScrollArea::keyPressEvent(e); // menu accelerators and window keys
-        return;
-    }
-    const int key = e->key();
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        emit keyPressed(ctrl ? 10 : 13);
-        return;
-    case Qt::Key_Backspace:
-        emit keyPressed(ctrl ? 127 : 8);
-        return;
-    case Qt::Key_Tab:
-        if (ctrl)
-            focusNextPrevChild(!(mods & Qt::ShiftModifier)); // Tab itself is a character
-        else
-            emit keyPressed(9);
-        return;
-    case Qt::Key_Escape:
-        emit keyPressed(27);
-        return;
-    default:
-        break;
-    }
-    if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        emit keyPressed(char(key - Qt::Key_A + 1));
-        return;
-    }
-    if (ctrl && key >= Qt::Key_BracketLeft && key <= Qt::Key_Underscore) { // [ \ ] ^ _
-        emit keyPressed(char(key - Qt::Key_BracketLeft + 27));
+    const QByteArray typed = KeyPress::bytesOf(e);
+    if (!typed.isEmpty()) {
+        emitBytes(typed);
         return;
     }
     QAbstractScrollArea::keyPressEvent(e);

@@ -77,7 +77,8 @@ void WindowGeometry::setLaidOut()
 
 void WindowGeometry::applyPending()
 {
-    if (!m_laidOut)
+    // Most calls come from resizes with nothing left to apply.
+    if (!m_laidOut || (!m_pendingBottomTop && !m_pendingReceiveUDPTop))
         return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The outer splitter first: it decides the height of the receive area.

@@ -185,8 +185,7 @@ void TfrmMain::FormShow()
     m_binding->rbServerClick();
     m_clients->Empty();
 
-    setWindowTitle(StartTexts::kCaption);
-    QGuiApplication::setApplicationDisplayName(StartTexts::kCaption);
+    m_binding->setCaption(StartTexts::kCaption);
 
     m_copyNumber = CopyNumbering::Number(*m_store, m_lock);
 
