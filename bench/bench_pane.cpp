@@ -1,9 +1,9 @@
 // Cost of appending arrivals to a receive pane: an empty pane against one that
 // already holds 50 MB, as text and in the hex display form; and the cost of
 // switching a 10 MB pane to the hex display form and back.
-#include "datapath/Gbk.h"
-#include "datapath/HexCodec.h"
-#include "ui/ReceivePane.h"
+#include "bytes/Gbk.h"
+#include "bytes/HexCodec.h"
+#include "controls/pane/ReceivePane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
 #include "platform/Alerts.h"
-#include "ui/CounterLabel.h"
-#include "ui/RadioGroup.h"
+#include "controls/CounterLabel.h"
+#include "controls/RadioGroup.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>

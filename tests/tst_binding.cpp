@@ -2,10 +2,10 @@
 // their messages, the client role's connection events, the key filters.
 #include "net/Binding.h"
 #include "support/NetFixture.h"
-#include "ui/Assign.h"
-#include "ui/Shape.h"
-#include "ui/StartTexts.h"
-#include "ui/TitledPanel.h"
+#include "controls/Assign.h"
+#include "controls/Shape.h"
+#include "controls/Captions.h"
+#include "controls/TitledPanel.h"
 #include "ui/unitMain.h"
 
 #include <QClipboard>
@@ -62,14 +62,14 @@ int socketOption(qintptr fd, int level, int name)
 
 void verifyUnboundLook(const MainControls &c, bool serverRole)
 {
-    QCOMPARE(c.btnActivate->text(), StartTexts::kUnbound);
+    QCOMPARE(c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(c.shBinding->penColor(), QColor(Qt::black));
     QCOMPARE(c.shBindingIn->brushColor(), kGrey);
     QCOMPARE(c.pnSetting->title(), kUnboundTitle);
     QCOMPARE(Assign::hintOf(c.pnStatus), kUnboundStatus);
     QCOMPARE(c.pnStatus->toolTip(), QString());
-    QCOMPARE(c.btnActivate->window()->windowTitle(), StartTexts::kCaption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), StartTexts::kCaption);
+    QCOMPARE(c.btnActivate->window()->windowTitle(), Captions::kCaption);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), Captions::kCaption);
     for (QWidget *e :
          {static_cast<QWidget *>(c.edtUDPPort), static_cast<QWidget *>(c.edtUDPRemoteIP),
           static_cast<QWidget *>(c.edtUDPRemotePort), static_cast<QWidget *>(c.rbServer),
@@ -127,7 +127,7 @@ void TestBinding::bindAndUnbind()
     f.clickActivate();
 
     QVERIFY(f.alerts.messages.isEmpty());
-    QCOMPARE(c.btnActivate->text(), StartTexts::kBound);
+    QCOMPARE(c.btnActivate->text(), Captions::kBound);
     QCOMPARE(c.shBinding->penColor(), kLime);
     QCOMPARE(c.shBindingIn->penColor(), kLime);
     QCOMPARE(c.shBindingIn->brushColor(), kLime);
@@ -415,12 +415,12 @@ void TestBinding::refusedConnectionShowsBoundFirst()
 
     c.btnActivate->click();
 
-    QCOMPARE(c.btnActivate->text(), StartTexts::kBound); // bound while the attempt runs
+    QCOMPARE(c.btnActivate->text(), Captions::kBound); // bound while the attempt runs
     QVERIFY(alerts.messages.isEmpty());
 
     QTRY_COMPARE(alerts.texts(), QStringList{Binding::kCannotConnect});
     QCOMPARE(alerts.messages.first().kind, QStringLiteral("warning"));
-    QCOMPARE(alerts.captionsAtBox, QStringList{StartTexts::kBound}); // the box came first
+    QCOMPARE(alerts.captionsAtBox, QStringList{Captions::kBound}); // the box came first
     verifyUnboundLook(c, false);
     QCOMPARE(c.pnStatus->text(), kUnboundStatus);
     // The UDP endpoint is closed as well, once the error's report has returned.
@@ -435,7 +435,7 @@ void TestBinding::refusedConnectionShowsBoundFirst()
     c.edtUDPPort->setText(QString::number(newUdpPort));
     c.edtPort->setText(QString::number(peer.serverPort()));
     c.btnActivate->click();
-    QCOMPARE(c.btnActivate->text(), StartTexts::kBound);
+    QCOMPARE(c.btnActivate->text(), Captions::kBound);
     QCOMPARE(w->endpoints().IdUDPServer->localPort(), newUdpPort);
     QTRY_COMPARE(w->endpoints().TCPClient->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(alerts.messages.size(), 1);
@@ -456,13 +456,13 @@ void TestBinding::failedNameResolutionEndsTheConnection()
     c.edtUDPPort->setText(QString::number(udpPort));
 
     c.btnActivate->click();
-    QCOMPARE(c.btnActivate->text(), StartTexts::kBound);
+    QCOMPARE(c.btnActivate->text(), Captions::kBound);
 
     QTRY_COMPARE_WITH_TIMEOUT(alerts.texts(), QStringList{Binding::kCannotConnect}, 30000);
-    QCOMPARE(alerts.captionsAtBox, QStringList{StartTexts::kBound});
+    QCOMPARE(alerts.captionsAtBox, QStringList{Captions::kBound});
     // The end of the connection follows the error.
     QTRY_COMPARE(c.pnStatus->text(), Binding::kDisconnected);
-    QCOMPARE(c.btnActivate->text(), StartTexts::kUnbound);
+    QCOMPARE(c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(w->endpoints().IdUDPServer->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(Net::udpPortFree(udpPort));
     QCOMPARE(alerts.messages.size(), 1);
@@ -486,7 +486,7 @@ void TestBinding::remoteCloseUnbindsWithoutBox()
 
     QTRY_COMPARE(f.c.pnStatus->text(), Binding::kDisconnected);
     QVERIFY(f.alerts.messages.isEmpty());
-    QCOMPARE(f.c.btnActivate->text(), StartTexts::kUnbound);
+    QCOMPARE(f.c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(Assign::hintOf(f.c.pnStatus), kUnboundStatus);
     QVERIFY(Net::udpPortFree(udpPort));
 }
@@ -520,9 +520,9 @@ void TestBinding::failedSendShowsBoxThenDisconnects()
     client->write("payload");
 
     QTRY_COMPARE(alerts.texts(), QStringList{Binding::kCannotConnect});
-    QCOMPARE(alerts.captionsAtBox, QStringList{StartTexts::kBound});
+    QCOMPARE(alerts.captionsAtBox, QStringList{Captions::kBound});
     QTRY_COMPARE(c.pnStatus->text(), Binding::kDisconnected);
-    QCOMPARE(c.btnActivate->text(), StartTexts::kUnbound);
+    QCOMPARE(c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(Net::udpPortFree(udpPort));
     QCOMPARE(alerts.messages.size(), 1);
@@ -597,7 +597,7 @@ void TestBinding::neitherRoleTakesTheClientPath()
     QTRY_VERIFY(peer.hasPendingConnections()); // the TCP client connected
     QCOMPARE(f.c.pnSetting->title(), kUnboundTitle);
     QCOMPARE(f.c.pnStatus->text(), kUnboundStatus);
-    QCOMPARE(f.w->windowTitle(), StartTexts::kCaption);
+    QCOMPARE(f.w->windowTitle(), Captions::kCaption);
     QVERIFY(!f.w->endpoints().TCPServer->isListening());
 
     QTcpSocket *far = peer.nextPendingConnection();

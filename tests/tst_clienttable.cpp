@@ -2,7 +2,7 @@
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "support/NetFixture.h"
-#include "ui/Assign.h"
+#include "controls/Assign.h"
 #include "ui/unitMain.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "datapath/HexCodec.h"
+#include "bytes/HexCodec.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "datapath/Gbk.h"
-#include "datapath/HexCodec.h"
-#include "ui/ReceivePane.h"
+#include "bytes/Gbk.h"
+#include "bytes/HexCodec.h"
+#include "controls/pane/ReceivePane.h"
 
 #include <QAccessible>
 #include <QApplication>

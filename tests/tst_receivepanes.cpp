@@ -1,8 +1,8 @@
 // The bar under the receive panes: hex display, stop, clear and save.
-#include "datapath/ReceivePanes.h"
+#include "datapath/ReceiveBar.h"
 #include "support/TestEnv.h"
-#include "ui/CounterLabel.h"
-#include "ui/ReceivePane.h"
+#include "controls/CounterLabel.h"
+#include "controls/pane/ReceivePane.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
-class TestReceivePanes : public QObject {
+class TestReceiveBar : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -29,20 +29,20 @@ private:
     std::unique_ptr<TfrmMain> m_window;
 };
 
-void TestReceivePanes::init()
+void TestReceiveBar::init()
 {
     m_env = std::make_unique<TestEnv>();
     m_alerts.messages.clear();
     m_window = startWindow(m_alerts);
 }
 
-void TestReceivePanes::cleanup()
+void TestReceiveBar::cleanup()
 {
     m_window.reset();
     m_env.reset();
 }
 
-void TestReceivePanes::hexDisplayRoundTrip_data()
+void TestReceiveBar::hexDisplayRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("tcp");
     QTest::addColumn<QByteArray>("udp");
@@ -55,7 +55,7 @@ void TestReceivePanes::hexDisplayRoundTrip_data()
         << QByteArray("\xBF\xC6") << QByteArray() << QByteArray("BF C6 ") << QByteArray();
 }
 
-void TestReceivePanes::hexDisplayRoundTrip()
+void TestReceiveBar::hexDisplayRoundTrip()
 {
     QFETCH(QByteArray, tcp);
     QFETCH(QByteArray, udp);
@@ -73,7 +73,7 @@ void TestReceivePanes::hexDisplayRoundTrip()
     QVERIFY(m_alerts.messages.isEmpty());
 }
 
-void TestReceivePanes::conversionErrorLeavesThePaneAlone()
+void TestReceiveBar::conversionErrorLeavesThePaneAlone()
 {
     const MainControls &c = m_window->controls();
     c.cbHexDisplay->click();
@@ -88,7 +88,7 @@ void TestReceivePanes::conversionErrorLeavesThePaneAlone()
     QCOMPARE(m_alerts.messages[0].kind, QStringLiteral("error"));
 }
 
-void TestReceivePanes::stopAndClear()
+void TestReceiveBar::stopAndClear()
 {
     const MainControls &c = m_window->controls();
     c.btnStopDisplay->click();
@@ -106,7 +106,7 @@ void TestReceivePanes::stopAndClear()
     QCOMPARE(c.lbUDPRX->text(), QStringLiteral("3"));
 }
 
-void TestReceivePanes::saveWritesBothPanes_data()
+void TestReceiveBar::saveWritesBothPanes_data()
 {
     QTest::addColumn<QByteArray>("tcp");
     QTest::addColumn<QByteArray>("udp");
@@ -114,7 +114,7 @@ void TestReceivePanes::saveWritesBothPanes_data()
     QTest::newRow("text and lone LF") << QByteArray("a\nb\xBF\xC6") << QByteArray("41 42 ");
 }
 
-void TestReceivePanes::saveWritesBothPanes()
+void TestReceiveBar::saveWritesBothPanes()
 {
     QFETCH(QByteArray, tcp);
     QFETCH(QByteArray, udp);
@@ -129,7 +129,7 @@ void TestReceivePanes::saveWritesBothPanes()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[2], QStringLiteral("保存成功"));
     const QString date = QDate::currentDate().toString(Qt::ISODate);
-    QVERIFY2(lines[0].startsWith(ReceivePanes::captureFolder() + "/保存" + date + " "),
+    QVERIFY2(lines[0].startsWith(ReceiveBar::captureFolder() + "/保存" + date + " "),
              qPrintable(lines[0]));
     QVERIFY(lines[0].endsWith("TCP.txt"));
     QVERIFY(lines[1].endsWith("COM.txt"));
@@ -142,5 +142,5 @@ void TestReceivePanes::saveWritesBothPanes()
     }
 }
 
-QTEST_MAIN(TestReceivePanes)
+QTEST_MAIN(TestReceiveBar)
 #include "tst_receivepanes.moc"

@@ -3,10 +3,10 @@
 #include "net/ClientTable.h"
 #include "support/Rig.h"
 #include "support/TestEnv.h"
-#include "ui/CounterLabel.h"
-#include "ui/RadioGroup.h"
-#include "ui/ReceivePane.h"
-#include "ui/StartTexts.h"
+#include "controls/CounterLabel.h"
+#include "controls/RadioGroup.h"
+#include "controls/pane/ReceivePane.h"
+#include "controls/Captions.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>

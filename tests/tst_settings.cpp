@@ -1,8 +1,9 @@
 // Loading and saving the per-copy settings, on a real settings file.
 #include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
-#include "ui/CheckGroup.h"
-#include "ui/RadioGroup.h"
+#include "controls/CheckGroup.h"
+#include "controls/RadioGroup.h"
+#include "settings/WindowGeometry.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>

@@ -1,15 +1,17 @@
 #include "datapath/RelayEngine.h"
 
-#include "datapath/HexCodec.h"
-#include "datapath/SendEngine.h"
+#include "bytes/HexCodec.h"
+#include "datapath/Outlet.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "platform/Alerts.h"
-#include "ui/CheckGroup.h"
-#include "ui/CounterLabel.h"
-#include "ui/RadioGroup.h"
-#include "ui/ReceivePane.h"
-#include "ui/StartTexts.h"
+#include "platform/SocketCalls.h"
+#include "controls/CheckGroup.h"
+#include "controls/CounterLabel.h"
+#include "controls/OptionItems.h"
+#include "controls/RadioGroup.h"
+#include "controls/pane/ReceivePane.h"
+#include "controls/Captions.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,45 +24,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
-qintptr duplicateSocket(qintptr fd)
-{
-#ifdef Q_OS_WIN
-    return fd; // one notifier per socket is all Windows needs
-#else
-    return ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
-#endif
-}
-
-void closeSocket(qintptr fd)
-{
-#ifndef Q_OS_WIN
-    ::close(int(fd));
-#else
-    Q_UNUSED(fd);
-#endif
-}
-
-qint64 receiveDatagram(qintptr fd, char *buffer, qint64 size)
-{
-#ifdef Q_OS_WIN
-    return ::recv(SOCKET(fd), buffer, int(size), 0);
-#else
-    // The descriptor is non-blocking: no datagram waiting gives -1 at once.
-    return ::recv(int(fd), buffer, size_t(size), 0);
-#endif
-}
-
-const QString kUdpFailed = QStringLiteral("数据发往UDP网络失败");
 const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端失败");
 const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
 // Arrivals handled in one turn of the event loop before the window gets a turn.
@@ -68,9 +33,9 @@ constexpr int kArrivalsPerTurn = 256;
 constexpr int kAutoClearLines = 50;
 } // namespace
 
-RelayEngine::RelayEngine(const MainControls &c, const Endpoints &endpoints, ClientTable &clients,
-                         SendEngine &send, Alerts &alerts, QObject *parent)
-    : QObject(parent), m_c(c), m_endpoints(endpoints), m_clients(clients), m_send(send),
+RelayEngine::RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients,
+                         Outlet &outlet, Alerts &alerts, QObject *parent)
+    : QObject(parent), m_c(c), m_endpoints(endpoints), m_clients(clients), m_outlet(outlet),
       m_alerts(alerts)
 {
     connect(m_endpoints.IdUDPServer, &QAbstractSocket::stateChanged, this,
@@ -80,12 +45,12 @@ RelayEngine::RelayEngine(const MainControls &c, const Endpoints &endpoints, Clie
 RelayEngine::~RelayEngine()
 {
     if (m_udpFd >= 0)
-        closeSocket(m_udpFd);
+        SocketCalls::closeDuplicate(m_udpFd);
 }
 
 void RelayEngine::display(ReceivePane *pane, const QByteArray &chunk, bool normaliseLineBreaks)
 {
-    if (m_c.btnStopDisplay->text() != StartTexts::kShowing)
+    if (m_c.btnStopDisplay->text() != Captions::kShowing)
         return;
     if (m_c.cbAutoClear->isChecked() && pane->lineCount() > kAutoClearLines)
         pane->clear();
@@ -97,8 +62,8 @@ void RelayEngine::display(ReceivePane *pane, const QByteArray &chunk, bool norma
 
 void RelayEngine::forwardToUdp(const QByteArray &chunk)
 {
-    if (!m_send.sendUdp(chunk))
-        m_alerts.warning(kUdpFailed);
+    if (!m_outlet.sendUdp(chunk))
+        m_alerts.warning(Outlet::kUdpFailed);
 }
 
 void RelayEngine::TCPServerClientRead(QTcpSocket *client)
@@ -121,12 +86,13 @@ void RelayEngine::serverChunk(QTcpSocket *client, const QByteArray &chunk)
 {
     display(m_c.mmReceive, chunk, false);
     m_c.lbRX->add(chunk.size());
-    switch (m_c.rgInboundTCP->itemIndex()) {
-    case 0:
+    switch (m_c.rgInboundTCP->selected<InboundTcp>()) {
+    case InboundTcp::AllClientsToUdp:
         forwardToUdp(chunk);
         break;
-    case 2: {
-        const QString selected = m_send.selectedClient();
+    case InboundTcp::SelectedClientToUdp: {
+        m_outlet.selectFirstClientIfNone();
+        const QString selected = m_outlet.selectedClient();
         if (!selected.isEmpty() && selected == ServerClients::entryTextOf(client))
             forwardToUdp(chunk);
         break;
@@ -152,7 +118,7 @@ void RelayEngine::clientChunk(const QByteArray &chunk)
 {
     display(m_c.mmReceive, chunk, true);
     m_c.lbRX->add(chunk.size());
-    if (!m_c.cgClientIO->isChecked(1))
+    if (!m_c.cgClientIO->isChecked(ClientIO::NoForwardToUdp))
         forwardToUdp(chunk);
 }
 
@@ -164,7 +130,7 @@ void RelayEngine::watchUdpEndpoint()
     QUdpSocket *socket = m_endpoints.IdUDPServer;
     const bool bound = socket->state() == QAbstractSocket::BoundState;
     if (bound && !m_udpNotifier) {
-        m_udpFd = duplicateSocket(socket->socketDescriptor());
+        m_udpFd = SocketCalls::duplicate(socket->socketDescriptor());
         if (m_udpFd < 0)
             return;
         m_udpNotifier = new QSocketNotifier(m_udpFd, QSocketNotifier::Read, this);
@@ -174,7 +140,7 @@ void RelayEngine::watchUdpEndpoint()
         m_udpNotifier->setEnabled(false);
         m_udpNotifier->deleteLater();
         m_udpNotifier = nullptr;
-        closeSocket(m_udpFd);
+        SocketCalls::closeDuplicate(m_udpFd);
         m_udpFd = -1;
     }
 }
@@ -190,7 +156,7 @@ void RelayEngine::IdUDPServerUDPRead()
     // One byte more than the largest accepted datagram tells a larger one apart.
     QByteArray buffer(kMaxArrival + 1, Qt::Uninitialized);
     for (int n = 0; n < kArrivalsPerTurn && notifier == m_udpNotifier; ++n) {
-        const qint64 size = receiveDatagram(m_udpFd, buffer.data(), buffer.size());
+        const qint64 size = SocketCalls::receiveDatagram(m_udpFd, buffer.data(), buffer.size());
         if (size < 0)
             break; // nothing more for now
         if (size > kMaxArrival)
@@ -221,12 +187,22 @@ void RelayEngine::datagram(const QByteArray &data)
     display(m_c.mmReceiveUDP, data, true);
     m_c.lbUDPRX->add(data.size());
 
-    if (m_c.rbServer->isChecked()) {
-        const int option = m_c.rgInboundUDP->itemIndex();
-        if ((option == 0 || option == 2) && m_c.lbTCPClient->count() > 0 &&
-            !m_send.writeToClients(data, option == 0))
+    if (m_c.rbServer->isChecked() && m_c.lbTCPClient->count() > 0) {
+        bool written = true;
+        switch (m_c.rgInboundUDP->selected<InboundUdp>()) {
+        case InboundUdp::AllClients:
+            written = m_outlet.writeToAllClients(data);
+            break;
+        case InboundUdp::SelectedClient:
+            written = m_outlet.writeToSelectedClient(data);
+            break;
+        default:
+            break;
+        }
+        if (!written)
             m_alerts.warning(kClientsFailed);
     }
-    if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(0) && !m_send.writeToServer(data))
+    if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(ClientIO::NoForwardToTcp) &&
+        !m_outlet.writeToServer(data))
         m_alerts.warning(kServerFailed);
 }

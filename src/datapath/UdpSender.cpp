@@ -1,17 +1,12 @@
 #include "datapath/UdpSender.h"
 
-#include "net/PortText.h"
+#include "bytes/PortText.h"
+#include "platform/SocketCalls.h"
 
 #include <QHostInfo>
 #include <QUdpSocket>
 #include <QVariant>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <poll.h>
-#include <sys/socket.h>
-#endif
 
 namespace {
 constexpr int kSendBufferBytes = 4 * 1024 * 1024;
@@ -28,9 +23,7 @@ bool UdpSender::open()
     m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
                               QVariant(kSendBufferBytes));
     // Qt allows broadcast on every UDP socket; this sender must not.
-    const int off = 0;
-    ::setsockopt(m_socket->socketDescriptor(), SOL_SOCKET, SO_BROADCAST,
-                 reinterpret_cast<const char *>(&off), sizeof off);
+    SocketCalls::setBroadcast(m_socket->socketDescriptor(), false);
     return true;
 }
 
@@ -67,13 +60,9 @@ bool UdpSender::send(const QString &host, const QString &portText, const QByteAr
         return false;
     const quint16 port = quint16(m_port);
     qint64 sent = m_socket->writeDatagram(payload, m_address, port);
-#ifndef Q_OS_WIN
     // A full send buffer during a flood is not a failure: wait briefly for room.
-    if (sent < 0 && m_socket->error() == QAbstractSocket::TemporaryError) {
-        pollfd fd{int(m_socket->socketDescriptor()), POLLOUT, 0};
-        if (::poll(&fd, 1, kFullBufferWaitMs) > 0)
-            sent = m_socket->writeDatagram(payload, m_address, port);
-    }
-#endif
+    if (sent < 0 && m_socket->error() == QAbstractSocket::TemporaryError &&
+        SocketCalls::waitWritable(m_socket->socketDescriptor(), kFullBufferWaitMs))
+        sent = m_socket->writeDatagram(payload, m_address, port);
     return sent == payload.size();
 }

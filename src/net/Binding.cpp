@@ -1,14 +1,15 @@
 #include "net/Binding.h"
 
 #include "net/ClientTable.h"
-#include "net/PortText.h"
+#include "bytes/PortText.h"
 #include "net/ServerClients.h"
 #include "platform/Alerts.h"
+#include "platform/SocketCalls.h"
 #include "settings/SettingsStore.h"
-#include "ui/Assign.h"
-#include "ui/Shape.h"
-#include "ui/StartTexts.h"
-#include "ui/TitledPanel.h"
+#include "controls/Assign.h"
+#include "controls/Shape.h"
+#include "controls/Captions.h"
+#include "controls/TitledPanel.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,11 +22,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#if defined(Q_OS_UNIX)
-#include <sys/socket.h>
-#elif defined(Q_OS_WIN)
-#include <winsock2.h>
-#endif
 
 const QString Binding::kCannotConnect =
     QStringLiteral("无法连接到服务器，请检查远程IP和端口号设置是否正确");
@@ -34,8 +30,8 @@ const QString Binding::kDisconnected = QStringLiteral("已经与远程TCP服务�
 namespace {
 const QColor kLime(0, 255, 0);
 const QColor kGrey(128, 128, 128);
-const QString kServerCaption = StartTexts::kCaption + QStringLiteral("——TCP服务器模式");
-const QString kClientCaption = StartTexts::kCaption + QStringLiteral("——TCP客户端模式");
+const QString kServerCaption = Captions::kCaption + QStringLiteral("——TCP服务器模式");
+const QString kClientCaption = Captions::kCaption + QStringLiteral("——TCP客户端模式");
 constexpr quint16 kDefaultUdpPort = 10000;
 // Bursts wait in the kernel instead of being dropped while the window is busy.
 // Linux caps the value at net.core.rmem_max.
@@ -43,7 +39,7 @@ constexpr int kUdpReceiveBuffer = 8 * 1024 * 1024;
 constexpr int kListenBacklog = 5;
 } // namespace
 
-Binding::Binding(const MainControls &c, ClientTable &table, const Endpoints &endpoints,
+Binding::Binding(const Controls &c, ClientTable &table, const Endpoints &endpoints,
                  ServerClients &clients, Alerts &alerts, SettingsStore &store,
                  std::function<int()> copyNumber, QWidget *form, QObject *parent)
     : QObject(parent), m_c(c), m_table(table), m_endpoints(endpoints), m_clients(clients),
@@ -63,7 +59,7 @@ void Binding::btnActivateClick()
         m_c.edtPort->setFocus();
         return;
     }
-    if (m_c.btnActivate->text() == StartTexts::kUnbound)
+    if (m_c.btnActivate->text() == Captions::kUnbound)
         bind();
     else
         unbind();
@@ -140,17 +136,7 @@ bool Binding::openUdp(quint16 port)
     }
     udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kUdpReceiveBuffer);
     // Sending to a broadcast address from this socket needs SO_BROADCAST.
-    const auto fd = udp->socketDescriptor();
-#if defined(Q_OS_UNIX)
-    const int on = 1;
-    ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-#elif defined(Q_OS_WIN)
-    const BOOL on = TRUE;
-    ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_BROADCAST,
-                 reinterpret_cast<const char *>(&on), sizeof on);
-#else
-    Q_UNUSED(fd);
-#endif
+    SocketCalls::setBroadcast(udp->socketDescriptor(), true);
     return true;
 }
 
@@ -183,7 +169,7 @@ void Binding::ShowBoundState()
           static_cast<QWidget *>(m_c.rbClient), static_cast<QWidget *>(m_c.edtRemoteIP),
           static_cast<QWidget *>(m_c.edtPort)})
         w->setEnabled(false);
-    m_c.btnActivate->setText(StartTexts::kBound);
+    m_c.btnActivate->setText(Captions::kBound);
     m_c.shBinding->setPenColor(kLime);
     m_c.shBindingIn->setPenColor(kLime);
     m_c.shBindingIn->setBrushColor(kLime);
@@ -221,13 +207,13 @@ void Binding::ShowUnboundState()
     if (m_c.rbClient->isChecked())
         m_c.edtRemoteIP->setEnabled(true);
     m_c.edtPort->setEnabled(true);
-    m_c.btnActivate->setText(StartTexts::kUnbound);
+    m_c.btnActivate->setText(Captions::kUnbound);
     m_c.shBinding->setPenColor(Qt::black);
     m_c.shBindingIn->setPenColor(kGrey);
     m_c.shBindingIn->setBrushColor(kGrey);
-    m_c.pnSetting->setTitle(QStringLiteral("绑定-没有绑定"));
-    m_c.pnStatus->setText(QStringLiteral("等待绑定"));
-    setCaption(StartTexts::kCaption);
+    m_c.pnSetting->setTitle(Captions::kUnboundTitle);
+    m_c.pnStatus->setText(Captions::kWaiting);
+    setCaption(Captions::kCaption);
     Assign::hint(m_c.pnStatus, m_c.pnStatus->text(), false);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/Endpoints.h"
-#include "ui/MainControls.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -9,9 +8,16 @@
 
 class Alerts;
 class ClientTable;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
 class QWidget;
 class ServerClients;
 class SettingsStore;
+class Shape;
+class TitledPanel;
 
 // Binding and unbinding of the endpoints, the role switch, and the events of the
 // client role's connection.
@@ -25,7 +31,26 @@ class SettingsStore;
 class Binding : public QObject {
     Q_OBJECT
 public:
-    Binding(const MainControls &c, ClientTable &table, const Endpoints &endpoints,
+    struct Controls {
+        QRadioButton *rbServer = nullptr;
+        QRadioButton *rbClient = nullptr;
+        QLineEdit *edtRemoteIP = nullptr;
+        QLineEdit *edtPort = nullptr;
+        QLineEdit *edtUDPPort = nullptr;
+        QLineEdit *edtUDPRemoteIP = nullptr;
+        QLineEdit *edtUDPRemotePort = nullptr;
+        QPushButton *btnActivate = nullptr;
+        Shape *shBinding = nullptr;
+        Shape *shBindingIn = nullptr;
+        TitledPanel *pnSetting = nullptr;
+        QLabel *pnStatus = nullptr;
+        QListWidget *lbTCPClient = nullptr;
+        QWidget *pnServerIO = nullptr;
+        QWidget *pnClientIO = nullptr;
+        QWidget *pnConnectionList = nullptr;
+    };
+
+    Binding(const Controls &c, ClientTable &table, const Endpoints &endpoints,
             ServerClients &clients, Alerts &alerts, SettingsStore &store,
             std::function<int()> copyNumber, QWidget *form, QObject *parent = nullptr);
 
@@ -61,7 +86,7 @@ private:
     void finishClientError();
     void emptyClients();
 
-    const MainControls &m_c;
+    const Controls m_c;
     ClientTable &m_table;
     const Endpoints &m_endpoints;
     ServerClients &m_clients;

@@ -13,10 +13,8 @@ QString ClientRecord::entryText() const
 void ClientTable::Empty()
 {
     m_highWater = 0;
-    for (ClientRecord &r : m_records) {
-        r.handle = 0;
-        r.inUse = false;
-    }
+    for (ClientRecord &r : m_records)
+        r.release();
 }
 
 int ClientTable::find(const QString &text) const

@@ -15,6 +15,12 @@ struct ClientRecord {
     int lookupId = -1; // the pending reverse lookup, to fill hostName of this client only
 
     QString entryText() const;
+    // Free for the next client: handle 0, not in use.
+    void release()
+    {
+        handle = 0;
+        inUse = false;
+    }
 };
 
 // The fixed table of connected clients with its high-water index.

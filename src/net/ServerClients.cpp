@@ -34,7 +34,7 @@ QString ServerClients::entryTextOf(const QTcpSocket *socket)
     return ClientTable::entryText(handleOf(socket), socket->property(kAddress).toString());
 }
 
-ServerClients::ServerClients(const MainControls &c, ClientTable &table, QTcpServer *server,
+ServerClients::ServerClients(const Controls &c, ClientTable &table, QTcpServer *server,
                              QObject *parent)
     : QObject(parent), m_c(c), m_table(table), m_server(server)
 {
@@ -101,8 +101,7 @@ void ServerClients::TCPServerClientDisconnect(QTcpSocket *socket)
     for (int i = 0; i <= m_table.highWater(); ++i) {
         ClientRecord &r = m_table.record(i);
         if (r.handle == handle) {
-            r.handle = 0;
-            r.inUse = false;
+            r.release();
             break;
         }
     }
@@ -119,8 +118,7 @@ void ServerClients::TCPServerClientError(QTcpSocket *socket, QAbstractSocket::So
         ClientRecord &r = m_table.record(i);
         if (r.handle == handle) {
             removeEntry(r.entryText());
-            r.handle = 0;
-            r.inUse = false;
+            r.release();
         }
     }
     drop(socket); // forgotten and closed: no unlisted connection stays open
@@ -143,8 +141,7 @@ void ServerClients::miDisconnectClick()
             continue;
         // The disconnect handling runs before the disconnect returns.
         TCPServerClientDisconnect(r.connection);
-        r.handle = 0;
-        r.inUse = false;
+        r.release();
     }
 }
 
@@ -159,8 +156,7 @@ void ServerClients::miSelectConnectClick()
         return;
     ClientRecord &r = m_table.record(index);
     TCPServerClientDisconnect(r.connection);
-    r.handle = 0;
-    r.inUse = false;
+    r.release();
     removeEntry(text);
 }
 

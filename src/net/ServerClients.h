@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/MainControls.h"
-
 #include <QAbstractSocket>
 #include <QObject>
 #include <QTcpSocket> // complete, so that clientRead's argument has a meta type
 
 class ClientTable;
+class QAction;
 class QHostInfo;
+class QListWidget;
 class QTcpServer;
 
 // The server role's accepted clients: entering them into the client table and
@@ -23,7 +23,13 @@ class QTcpServer;
 class ServerClients : public QObject {
     Q_OBJECT
 public:
-    ServerClients(const MainControls &c, ClientTable &table, QTcpServer *server,
+    struct Controls {
+        QListWidget *lbTCPClient = nullptr;
+        QAction *miDisconnect = nullptr;
+        QAction *miSelectConnect = nullptr;
+    };
+
+    ServerClients(const Controls &c, ClientTable &table, QTcpServer *server,
                   QObject *parent = nullptr);
 
     // On QTcpServer::newConnection: enters every pending connection.
@@ -51,7 +57,7 @@ private:
     void drop(QTcpSocket *socket);
     void removeEntry(const QString &text);
 
-    const MainControls &m_c;
+    const Controls m_c;
     ClientTable &m_table;
     QTcpServer *m_server;
 };

@@ -1,12 +1,13 @@
 #include "sending/SendList.h"
 
+#include "bytes/HexCodec.h"
 #include "settings/SettingsStore.h"
-#include "ui/Assign.h"
+#include "controls/Assign.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-SendList::SendList(const MainControls &c, SettingsStore &store, std::function<int()> copyNumber,
+SendList::SendList(const Controls &c, SettingsStore &store, std::function<int()> copyNumber,
                    QObject *parent)
     : QObject(parent), m_c(c), m_store(store), m_copyNumber(std::move(copyNumber))
 {
@@ -14,14 +15,7 @@ SendList::SendList(const MainControls &c, SettingsStore &store, std::function<in
 
 bool SendList::IsHexText(const QString &text)
 {
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        const bool hex =
-            (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f') || u == ' ';
-        if (!hex)
-            return false;
-    }
-    return true;
+    return HexCodec::isHexText(text);
 }
 
 bool SendList::IsHexText(int entry) const

@@ -1,17 +1,24 @@
 #pragma once
 
-#include "ui/MainControls.h"
+#include "controls/ListEntries.h"
 
 #include <QObject>
 #include <functional>
 
+class QCheckBox;
+class QLineEdit;
 class SettingsStore;
 
 // The twenty stored entries: entry k (1 ... 20) is cb<k>, edt<k>, btn<k>, pi<k>.
 class SendList : public QObject {
     Q_OBJECT
 public:
-    SendList(const MainControls &c, SettingsStore &store, std::function<int()> copyNumber,
+    struct Controls {
+        PerEntry<QCheckBox *> cb{};
+        PerEntry<QLineEdit *> edt{};
+    };
+
+    SendList(const Controls &c, SettingsStore &store, std::function<int()> copyNumber,
              QObject *parent = nullptr);
 
     static bool IsHexText(const QString &text);
@@ -21,7 +28,7 @@ public:
     void cbClick(int entry);
 
 private:
-    const MainControls &m_c;
+    const Controls m_c;
     SettingsStore &m_store;
     std::function<int()> m_copyNumber;
 };

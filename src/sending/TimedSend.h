@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ui/MainControls.h"
-
 #include <QObject>
 
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
 class QTimer;
 
 // Cycle send of the list and auto send of the send area exclude each other;
@@ -11,14 +12,23 @@ class QTimer;
 class TimedSend : public QObject {
     Q_OBJECT
 public:
-    TimedSend(const MainControls &c, QTimer &tmCycleSend, QTimer &tmAutoSend,
+    struct Controls {
+        QCheckBox *cbCycleSend = nullptr;
+        QLineEdit *edtCycleTimer = nullptr;
+        QCheckBox *cbAutoSend = nullptr;
+        QLineEdit *edtTimer = nullptr;
+        QPushButton *btnSendData = nullptr;
+        QPushButton *btnSendFile = nullptr;
+    };
+
+    TimedSend(const Controls &c, QTimer &tmCycleSend, QTimer &tmAutoSend,
               QObject *parent = nullptr);
 
     void cbCycleSendClick();
     void cbAutoSendClick();
 
 private:
-    const MainControls &m_c;
+    const Controls m_c;
     QTimer &m_tmCycleSend;
     QTimer &m_tmAutoSend;
 };

@@ -1,10 +1,11 @@
 #include "settings/SettingsStore.h"
 
+#include "controls/Assign.h"
+#include "controls/CheckGroup.h"
+#include "controls/OptionItems.h"
+#include "controls/RadioGroup.h"
 #include "platform/SettingsKey.h"
-#include "ui/Assign.h"
-#include "ui/CheckGroup.h"
-#include "ui/RadioGroup.h"
-#include "ui/WindowGeometry.h"
+#include "settings/WindowGeometry.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,87 +15,154 @@ namespace {
 
 const QString kCounter = QStringLiteral("Counter");
 const QString kRun = QStringLiteral("Run");
-
-// A failed read ends the load at once, so the values after it are not read.
-struct ReadFailed {};
-
-qint32 integer(const SettingsKey &key, const QString &name)
-{
-    const auto v = key.readInteger(name);
-    if (!v)
-        throw ReadFailed{};
-    return *v;
-}
-
-bool boolean(const SettingsKey &key, const QString &name)
-{
-    const auto v = key.readBool(name);
-    if (!v)
-        throw ReadFailed{};
-    return *v;
-}
-
-QString text(const SettingsKey &key, const QString &name)
-{
-    const auto v = key.readText(name);
-    if (!v)
-        throw ReadFailed{};
-    return *v;
-}
-
-QString cbName(int entry)
-{
-    return QStringLiteral("cb%1").arg(entry);
-}
-QString edtName(int entry)
-{
-    return QStringLiteral("edt%1").arg(entry);
-}
+const QString kWin = QStringLiteral("/Win");
+const QString kBinding = QStringLiteral("/Binding");
+const QString kDatalist = QStringLiteral("/Datalist");
+const QString kIO = QStringLiteral("/IO");
 
 const char *const kDefaultEntries[] = {"Korvex科技", "Korvex Tech", "Larkspan V3.1",
                                        "4B 6F 72 76 65 78"};
 
+using Value = SettingsStore::Value;
+using Field = SettingsStore::Field;
+
+Field textField(const QString &name, const QString &fallback, QLineEdit *edit)
+{
+    return {name, fallback, [edit] { return Value(edit->text()); },
+            [edit](const Value &v) { Assign::text(edit, std::get<QString>(v)); }};
+}
+
+Field checkField(const QString &name, bool fallback, QCheckBox *box)
+{
+    return {name, fallback, [box] { return Value(box->isChecked()); },
+            [box](const Value &v) { Assign::checked(box, std::get<bool>(v)); }};
+}
+
+Field radioField(const QString &name, bool fallback, QRadioButton *button)
+{
+    return {name, fallback, [button] { return Value(button->isChecked()); },
+            [button](const Value &v) { Assign::radio(button, std::get<bool>(v)); }};
+}
+
+Field itemField(const QString &name, RadioGroup *group)
+{
+    return {name, qint32(0), [group] { return Value(qint32(group->itemIndex())); },
+            [group](const Value &v) { group->setItemIndex(std::get<qint32>(v)); }};
+}
+
+Field clientIOField(const QString &name, CheckGroup *group, ClientIO item)
+{
+    return {name, false, [group, item] { return Value(group->isChecked(item)); },
+            [group, item](const Value &v) { group->setChecked(item, std::get<bool>(v)); }};
+}
+
+Field geometryField(const QString &name, qint32 fallback, std::function<int()> get,
+                    std::function<void(int)> set)
+{
+    return {name, fallback, [get] { return Value(qint32(get())); },
+            [set](const Value &v) { set(std::get<qint32>(v)); }};
+}
+
+std::optional<Value> read(const SettingsKey &key, const QString &name, const Value &like)
+{
+    if (std::holds_alternative<qint32>(like)) {
+        if (const auto v = key.readInteger(name))
+            return Value(*v);
+    } else if (std::holds_alternative<bool>(like)) {
+        if (const auto v = key.readBool(name))
+            return Value(*v);
+    } else if (const auto v = key.readText(name)) {
+        return Value(*v);
+    }
+    return std::nullopt;
+}
+
+void write(SettingsKey &key, const QString &name, const Value &value)
+{
+    if (const auto *n = std::get_if<qint32>(&value))
+        key.writeInteger(name, *n);
+    else if (const auto *b = std::get_if<bool>(&value))
+        key.writeBool(name, *b);
+    else
+        key.writeText(name, std::get<QString>(value));
+}
+
 } // namespace
+
+SettingsStore::SettingsStore(const Controls &c, WindowGeometry &geometry)
+{
+    WindowGeometry *g = &geometry;
+    m_win = {
+        geometryField("WinWidth", 742, [g] { return g->width(); }, [g](int v) { g->setWidth(v); }),
+        geometryField("WinHeigh", 558, [g] { return g->height(); }, [g](int v) { g->setHeight(v); }),
+        geometryField("ReceiveUDPTop", 112, [g] { return g->receiveUDPTop(); },
+                      [g](int v) { g->setReceiveUDPTop(v); }),
+        geometryField("BottomTop", 348, [g] { return g->bottomTop(); },
+                      [g](int v) { g->setBottomTop(v); }),
+    };
+    m_role = {radioField("ServerChecked", true, c.rbServer),
+              radioField("ClientChecked", false, c.rbClient)};
+    m_binding = {
+        textField("TCPRemoteIP", "192.168.0.1", c.edtRemoteIP),
+        textField("TCPPort", "10000", c.edtPort),
+        textField("UDPPort", "10000", c.edtUDPPort),
+        textField("UDPRemoteIP", "192.168.0.1", c.edtUDPRemoteIP),
+        textField("UDPRemotePort", "10001", c.edtUDPRemotePort),
+    };
+    for (int k = 1; k <= kListEntries; ++k) {
+        const QString text = k <= 4 ? QString::fromUtf8(kDefaultEntries[k - 1]) : QString();
+        m_list.push_back(textField(QStringLiteral("edt%1").arg(k), text, c.edt[k - 1]));
+    }
+    for (int k = 1; k <= kListEntries; ++k)
+        m_list.push_back(checkField(QStringLiteral("cb%1").arg(k), k == 4, c.cb[k - 1]));
+    m_io = {
+        itemField("SendOption", c.rgSendOption),
+        clientIOField("ClientIO0", c.cgClientIO, ClientIO::NoForwardToTcp),
+        clientIOField("ClientIO1", c.cgClientIO, ClientIO::NoForwardToUdp),
+        itemField("InboundUDP", c.rgInboundUDP),
+        itemField("InboundTCP", c.rgInboundTCP),
+        checkField("AutoClear", false, c.cbAutoClear),
+        checkField("HexDisplay", false, c.cbHexDisplay),
+    };
+}
+
+SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::copyKey(int copy)
 {
     return QString::number(copy);
 }
 
+void SettingsStore::write(SettingsKey &key, const Fields &fields, bool fallbacks)
+{
+    for (const Field &f : fields)
+        ::write(key, f.name, fallbacks ? f.fallback : f.current());
+}
+
+bool SettingsStore::load(const SettingsKey &key, const Fields &fields)
+{
+    for (const Field &f : fields) {
+        const auto v = read(key, f.name, f.fallback);
+        if (!v)
+            return false;
+        f.show(*v);
+    }
+    return true;
+}
+
 void SettingsStore::WriteDefaultSettings(int copy)
 {
     const QString base = copyKey(copy);
-    if (SettingsKey key(base + "/Win"); key.isOpen()) {
-        key.writeInteger("WinWidth", 742);
-        key.writeInteger("WinHeigh", 558);
-        key.writeInteger("ReceiveUDPTop", 112);
-        key.writeInteger("BottomTop", 348);
+    if (SettingsKey key(base + kWin); key.isOpen())
+        write(key, m_win, true);
+    if (SettingsKey key(base + kBinding); key.isOpen()) {
+        write(key, m_role, true);
+        write(key, m_binding, true);
     }
-    if (SettingsKey key(base + "/Binding"); key.isOpen()) {
-        key.writeBool("ServerChecked", true);
-        key.writeBool("ClientChecked", false);
-        key.writeText("TCPRemoteIP", "192.168.0.1");
-        key.writeText("TCPPort", "10000");
-        key.writeText("UDPPort", "10000");
-        key.writeText("UDPRemoteIP", "192.168.0.1");
-        key.writeText("UDPRemotePort", "10001");
-    }
-    if (SettingsKey key(base + "/Datalist"); key.isOpen()) {
-        for (int k = 1; k <= MainControls::kEntries; ++k) {
-            key.writeBool(cbName(k), k == 4);
-            key.writeText(edtName(k),
-                          k <= 4 ? QString::fromUtf8(kDefaultEntries[k - 1]) : QString());
-        }
-    }
-    if (SettingsKey key(base + "/IO"); key.isOpen()) {
-        key.writeInteger("SendOption", 0);
-        key.writeBool("ClientIO0", false);
-        key.writeBool("ClientIO1", false);
-        key.writeInteger("InboundUDP", 0);
-        key.writeInteger("InboundTCP", 0);
-        key.writeBool("AutoClear", false);
-        key.writeBool("HexDisplay", false);
-    }
+    if (SettingsKey key(base + kDatalist); key.isOpen())
+        write(key, m_list, true);
+    if (SettingsKey key(base + kIO); key.isOpen())
+        write(key, m_io, true);
     if (SettingsKey key(base); key.isOpen())
         key.writeBool(kRun, true);
 }
@@ -102,96 +170,55 @@ void SettingsStore::WriteDefaultSettings(int copy)
 bool SettingsStore::LoadSettings(int copy)
 {
     const QString base = copyKey(copy);
-    try {
-        if (SettingsKey key(base + "/Win"); key.isOpen()) {
-            m_geometry.setWidth(integer(key, "WinWidth"));
-            m_geometry.setHeight(integer(key, "WinHeigh"));
-            m_geometry.setReceiveUDPTop(integer(key, "ReceiveUDPTop"));
-            m_geometry.setBottomTop(integer(key, "BottomTop"));
-        }
-        if (SettingsKey key(base + "/Binding"); key.isOpen()) {
-            Assign::radio(m_c.rbServer, boolean(key, "ServerChecked"));
-            Assign::radio(m_c.rbClient, boolean(key, "ClientChecked"));
-            // The stored role reads as server until the next bind attempt saves it.
-            key.writeBool("ServerChecked", true);
-            key.writeBool("ClientChecked", false);
-            Assign::text(m_c.edtRemoteIP, text(key, "TCPRemoteIP"));
-            Assign::text(m_c.edtPort, text(key, "TCPPort"));
-            Assign::text(m_c.edtUDPPort, text(key, "UDPPort"));
-            Assign::text(m_c.edtUDPRemoteIP, text(key, "UDPRemoteIP"));
-            Assign::text(m_c.edtUDPRemotePort, text(key, "UDPRemotePort"));
-        }
-        if (SettingsKey key(base + "/Datalist"); key.isOpen()) {
-            m_listLoaded = false;
-            for (int k = 1; k <= MainControls::kEntries; ++k)
-                Assign::text(m_c.edt[k - 1], text(key, edtName(k)));
-            for (int k = 1; k <= MainControls::kEntries; ++k)
-                Assign::checked(m_c.cb[k - 1], boolean(key, cbName(k)));
-            m_listLoaded = true;
-        }
-        if (SettingsKey key(base + "/IO"); key.isOpen()) {
-            m_c.rgSendOption->setItemIndex(integer(key, "SendOption"));
-            m_c.cgClientIO->setChecked(0, boolean(key, "ClientIO0"));
-            m_c.cgClientIO->setChecked(1, boolean(key, "ClientIO1"));
-            m_c.rgInboundUDP->setItemIndex(integer(key, "InboundUDP"));
-            m_c.rgInboundTCP->setItemIndex(integer(key, "InboundTCP"));
-            Assign::checked(m_c.cbAutoClear, boolean(key, "AutoClear"));
-            Assign::checked(m_c.cbHexDisplay, boolean(key, "HexDisplay"));
-        }
-    } catch (const ReadFailed &) {
+    if (SettingsKey key(base + kWin); key.isOpen() && !load(key, m_win))
         return false;
+    if (SettingsKey key(base + kBinding); key.isOpen()) {
+        if (!load(key, m_role))
+            return false;
+        // The stored role reads as server until the next bind attempt saves it.
+        write(key, m_role, true);
+        if (!load(key, m_binding))
+            return false;
     }
+    if (SettingsKey key(base + kDatalist); key.isOpen()) {
+        m_listLoaded = false;
+        if (!load(key, m_list))
+            return false;
+        m_listLoaded = true;
+    }
+    if (SettingsKey key(base + kIO); key.isOpen() && !load(key, m_io))
+        return false;
     return true;
 }
 
 void SettingsStore::SaveWindowSettings(int copy)
 {
-    SettingsKey key(copyKey(copy) + "/Win");
-    if (!key.isOpen())
-        return;
-    key.writeInteger("WinWidth", m_geometry.width());
-    key.writeInteger("WinHeigh", m_geometry.height());
-    key.writeInteger("ReceiveUDPTop", m_geometry.receiveUDPTop());
-    key.writeInteger("BottomTop", m_geometry.bottomTop());
+    if (SettingsKey key(copyKey(copy) + kWin); key.isOpen())
+        write(key, m_win, false);
 }
 
 void SettingsStore::SaveBindingSettings(int copy)
 {
-    SettingsKey key(copyKey(copy) + "/Binding");
-    if (!key.isOpen())
-        return;
-    key.writeBool("ServerChecked", m_c.rbServer->isChecked());
-    key.writeBool("ClientChecked", m_c.rbClient->isChecked());
-    key.writeText("TCPRemoteIP", m_c.edtRemoteIP->text());
-    key.writeText("TCPPort", m_c.edtPort->text());
-    key.writeText("UDPPort", m_c.edtUDPPort->text());
-    key.writeText("UDPRemoteIP", m_c.edtUDPRemoteIP->text());
-    key.writeText("UDPRemotePort", m_c.edtUDPRemotePort->text());
+    if (SettingsKey key(copyKey(copy) + kBinding); key.isOpen()) {
+        write(key, m_role, false);
+        write(key, m_binding, false);
+    }
 }
 
 void SettingsStore::SaveSendListEntry(int copy, int entry)
 {
     if (!m_listLoaded)
         return;
-    SettingsKey key(copyKey(copy) + "/Datalist");
+    SettingsKey key(copyKey(copy) + kDatalist);
     if (!key.isOpen())
         return;
-    key.writeText(edtName(entry), m_c.edt[entry - 1]->text());
-    key.writeBool(cbName(entry), m_c.cb[entry - 1]->isChecked());
+    write(key, {m_list[size_t(entry - 1)], m_list[size_t(kListEntries + entry - 1)]}, false);
 }
 
 void SettingsStore::SaveIOSettings(int copy)
 {
-    SettingsKey key(copyKey(copy) + "/IO");
-    if (!key.isOpen())
-        return;
-    key.writeInteger("SendOption", m_c.rgSendOption->itemIndex());
-    key.writeBool("ClientIO0", m_c.cgClientIO->isChecked(0));
-    key.writeBool("ClientIO1", m_c.cgClientIO->isChecked(1));
-    key.writeInteger("InboundUDP", m_c.rgInboundUDP->itemIndex());
-    key.writeInteger("InboundTCP", m_c.rgInboundTCP->itemIndex());
-    key.writeBool("AutoClear", m_c.cbAutoClear->isChecked());
-    key.writeBool("HexDisplay", m_c.cbHexDisplay->isChecked());
+    if (SettingsKey key(copyKey(copy) + kIO); key.isOpen())
+        write(key, m_io, false);
 }
 
 std::optional<qint32> SettingsStore::ReadCopyCounter()

@@ -1,10 +1,19 @@
 #pragma once
 
-#include "ui/MainControls.h"
+#include "controls/ListEntries.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <variant>
+#include <vector>
 
+class CheckGroup;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class RadioGroup;
+class SettingsKey;
 class WindowGeometry;
 
 // The per-copy settings tree. Every operation opens the key it needs, reads or
@@ -12,7 +21,26 @@ class WindowGeometry;
 // of a user action (their handlers run).
 class SettingsStore {
 public:
-    SettingsStore(const MainControls &c, WindowGeometry &geometry) : m_c(c), m_geometry(geometry) {}
+    struct Controls {
+        QRadioButton *rbServer = nullptr;
+        QRadioButton *rbClient = nullptr;
+        QLineEdit *edtRemoteIP = nullptr;
+        QLineEdit *edtPort = nullptr;
+        QLineEdit *edtUDPPort = nullptr;
+        QLineEdit *edtUDPRemoteIP = nullptr;
+        QLineEdit *edtUDPRemotePort = nullptr;
+        PerEntry<QCheckBox *> cb{};
+        PerEntry<QLineEdit *> edt{};
+        RadioGroup *rgSendOption = nullptr;
+        CheckGroup *cgClientIO = nullptr;
+        RadioGroup *rgInboundUDP = nullptr;
+        RadioGroup *rgInboundTCP = nullptr;
+        QCheckBox *cbAutoClear = nullptr;
+        QCheckBox *cbHexDisplay = nullptr;
+    };
+
+    SettingsStore(const Controls &c, WindowGeometry &geometry);
+    ~SettingsStore();
 
     void WriteDefaultSettings(int copy);
     // False when a value is missing or mistyped; the values after it are not read.
@@ -34,8 +62,26 @@ public:
 
     static QString copyKey(int copy);
 
+    using Value = std::variant<qint32, bool, QString>;
+    // One stored value: its name, what a new copy starts with, how it is read
+    // from the window and how a loaded value is shown.
+    struct Field {
+        QString name;
+        Value fallback;
+        std::function<Value()> current;
+        std::function<void(const Value &)> show;
+    };
+    using Fields = std::vector<Field>;
+
 private:
-    const MainControls &m_c;
-    WindowGeometry &m_geometry;
+    static void write(SettingsKey &key, const Fields &fields, bool fallbacks);
+    static bool load(const SettingsKey &key, const Fields &fields);
+
+    // The groups of a copy's tree; the binding group is the role and the texts.
+    Fields m_win;
+    Fields m_role;
+    Fields m_binding;
+    Fields m_list; // edt1 ... edt20, then cb1 ... cb20
+    Fields m_io;
     bool m_listLoaded = false;
 };

@@ -1,12 +1,12 @@
 #include "ui/MainBuilder.h"
 
-#include "ui/CheckGroup.h"
-#include "ui/CounterLabel.h"
-#include "ui/FileNameEdit.h"
-#include "ui/RadioGroup.h"
-#include "ui/ReceivePane.h"
-#include "ui/Shape.h"
-#include "ui/TitledPanel.h"
+#include "controls/CheckGroup.h"
+#include "controls/CounterLabel.h"
+#include "controls/FileNameEdit.h"
+#include "controls/RadioGroup.h"
+#include "controls/pane/ReceivePane.h"
+#include "controls/Shape.h"
+#include "controls/TitledPanel.h"
 
 #include <QAction>
 #include <QCheckBox>

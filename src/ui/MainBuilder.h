@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MainControls.h"
+#include "controls/MainControls.h"
 
 class QWidget;
 

@@ -1,12 +1,13 @@
 #include "ui/StartTexts.h"
+#include "controls/Captions.h"
 
-#include "ui/Assign.h"
-#include "ui/CheckGroup.h"
-#include "ui/CounterLabel.h"
-#include "ui/FileNameEdit.h"
-#include "ui/RadioGroup.h"
-#include "ui/ReceivePane.h"
-#include "ui/TitledPanel.h"
+#include "controls/Assign.h"
+#include "controls/CheckGroup.h"
+#include "controls/CounterLabel.h"
+#include "controls/FileNameEdit.h"
+#include "controls/RadioGroup.h"
+#include "controls/pane/ReceivePane.h"
+#include "controls/TitledPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,9 +21,9 @@
 
 void setStartTexts(QWidget *form, MainControls &c)
 {
-    form->setWindowTitle(StartTexts::kCaption);
+    form->setWindowTitle(Captions::kCaption);
 
-    c.pnSetting->setTitle(QStringLiteral("绑定-没有绑定"));
+    c.pnSetting->setTitle(Captions::kUnboundTitle);
     c.epSendList->setTitle(QStringLiteral("待发送数据列表"));
     c.gbTCPClient->setTitle(QStringLiteral("已连接客户端列表"));
     c.sgSendData->setTitle(QStringLiteral("数据发送区"));
@@ -34,7 +35,7 @@ void setStartTexts(QWidget *form, MainControls &c)
     c.rgInboundUDP->setTitle(QStringLiteral("UDP接收数据转发选项"));
     c.rgInboundTCP->setTitle(QStringLiteral("TCP接收到数据转发选项"));
 
-    c.pnStatus->setText(QStringLiteral("等待绑定"));
+    c.pnStatus->setText(Captions::kWaiting);
 
     c.lbLocalIP->setText(QStringLiteral("本地IP列表："));
     c.lbRemoteIP->setText(QStringLiteral("TCP远程IP："));
@@ -64,9 +65,9 @@ void setStartTexts(QWidget *form, MainControls &c)
     c.rbServer->setText(QStringLiteral("作为TCP服务器"));
     c.rbClient->setText(QStringLiteral("作为TCP客户端"));
 
-    c.btnActivate->setText(StartTexts::kUnbound);
+    c.btnActivate->setText(Captions::kUnbound);
     c.btnClearReceive->setText(QStringLiteral("清空接收区"));
-    c.btnStopDisplay->setText(StartTexts::kShowing);
+    c.btnStopDisplay->setText(Captions::kShowing);
     c.btnArray->setText(QStringLiteral("两列显示"));
     c.btnSaveData->setText(QStringLiteral("保存数据"));
     c.btnClearSend->setText(QStringLiteral("清空重填"));

@@ -1,10 +1,10 @@
 #include "ui/unitMain.h"
 
-#include "app/CopyNumbering.h"
-#include "datapath/ReceivePanes.h"
+#include "settings/CopyNumbering.h"
+#include "datapath/ReceiveBar.h"
 #include "datapath/RelayEngine.h"
 #include "datapath/SendEngine.h"
-#include "datapath/UdpSender.h"
+#include "datapath/Outlet.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
@@ -14,13 +14,16 @@
 #include "sending/SendList.h"
 #include "sending/TimedSend.h"
 #include "settings/SettingsStore.h"
-#include "ui/Assign.h"
-#include "ui/CounterLabel.h"
-#include "ui/KeyPress.h"
+#include "settings/WindowGeometry.h"
+#include "controls/Assign.h"
+#include "controls/CounterLabel.h"
+#include "controls/KeyPress.h"
 #include "ui/MainBuilder.h"
-#include "ui/ReceivePane.h"
+#include "controls/pane/ReceivePane.h"
 #include "ui/StartTexts.h"
-#include "ui/TitledPanel.h"
+#include "ui/SubsystemControls.h"
+#include "controls/Captions.h"
+#include "controls/TitledPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +45,7 @@
 #include <QUdpSocket>
 
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
-    : QWidget(parent), m_alerts(alerts), m_geometry(this, m_c)
+    : QWidget(parent), m_alerts(alerts)
 {
     setObjectName(QStringLiteral("frmMain"));
     if (!m_alerts) {
@@ -57,19 +60,23 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     m_endpoints.IdUDPServer = new QUdpSocket(this);
     m_endpoints.IdUDPClient = new QUdpSocket(this);
 
-    m_store = std::make_unique<SettingsStore>(m_c, m_geometry);
+    namespace Rooms = SubsystemControls;
+    m_geometry = std::make_unique<WindowGeometry>(this, Rooms::windowGeometry(m_c));
+    m_store = std::make_unique<SettingsStore>(Rooms::settingsStore(m_c), *m_geometry);
     m_clients = std::make_unique<ClientTable>();
-    m_serverClients = new ServerClients(m_c, *m_clients, m_endpoints.TCPServer, this);
+    m_serverClients =
+        new ServerClients(Rooms::serverClients(m_c), *m_clients, m_endpoints.TCPServer, this);
     m_binding = new Binding(
-        m_c, *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
+        Rooms::binding(m_c), *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
         [this] { return m_copyNumber; }, this, this);
     m_sendList = new SendList(
-        m_c, *m_store, [this] { return m_copyNumber; }, this);
-    m_timedSend = new TimedSend(m_c, m_tmCycleSend, m_tmAutoSend, this);
-    m_receivePanes = new ReceivePanes(m_c, *m_alerts, this);
-    m_udpSender = std::make_unique<UdpSender>(m_endpoints.IdUDPClient);
-    m_sendEngine = new SendEngine(m_c, m_endpoints, *m_clients, *m_udpSender, *m_alerts, this);
-    m_relayEngine = new RelayEngine(m_c, m_endpoints, *m_clients, *m_sendEngine, *m_alerts, this);
+        Rooms::sendList(m_c), *m_store, [this] { return m_copyNumber; }, this);
+    m_timedSend = new TimedSend(Rooms::timedSend(m_c), m_tmCycleSend, m_tmAutoSend, this);
+    m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), *m_alerts, this);
+    m_outlet = std::make_unique<Outlet>(Rooms::outlet(m_c), m_endpoints, *m_clients);
+    m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), *m_outlet, *m_alerts, this);
+    m_relayEngine =
+        new RelayEngine(Rooms::relayEngine(m_c), m_endpoints, *m_clients, *m_outlet, *m_alerts, this);
 
     m_tmAutoSend.setInterval(1000);
     m_tmCycleSend.setInterval(1000);
@@ -133,14 +140,14 @@ void TfrmMain::wire()
     connect(m_c.cbCycleSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbCycleSendClick);
     connect(m_c.cbAutoSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbAutoSendClick);
 
-    connect(m_c.cbHexDisplay, &QCheckBox::clicked, m_receivePanes,
-            &ReceivePanes::cbHexDisplayClick);
-    connect(m_c.btnStopDisplay, &QPushButton::clicked, m_receivePanes,
-            &ReceivePanes::btnStopDisplayClick);
-    connect(m_c.btnClearReceive, &QPushButton::clicked, m_receivePanes,
-            &ReceivePanes::btnClearReceiveClick);
-    connect(m_c.btnSaveData, &QPushButton::clicked, m_receivePanes,
-            &ReceivePanes::btnSaveDataClick);
+    connect(m_c.cbHexDisplay, &QCheckBox::clicked, m_receiveBar,
+            &ReceiveBar::cbHexDisplayClick);
+    connect(m_c.btnStopDisplay, &QPushButton::clicked, m_receiveBar,
+            &ReceiveBar::btnStopDisplayClick);
+    connect(m_c.btnClearReceive, &QPushButton::clicked, m_receiveBar,
+            &ReceiveBar::btnClearReceiveClick);
+    connect(m_c.btnSaveData, &QPushButton::clicked, m_receiveBar,
+            &ReceiveBar::btnSaveDataClick);
 
     connect(m_c.btnSendData, &QPushButton::clicked, m_sendEngine, &SendEngine::btnSendDataClick);
     connect(m_c.btnClearSend, &QPushButton::clicked, m_sendEngine, &SendEngine::btnClearSendClick);
@@ -185,7 +192,7 @@ void TfrmMain::FormShow()
     m_binding->rbServerClick();
     m_clients->Empty();
 
-    m_binding->setCaption(StartTexts::kCaption);
+    m_binding->setCaption(Captions::kCaption);
 
     m_copyNumber = CopyNumbering::Number(*m_store, m_lock);
 
@@ -221,7 +228,7 @@ void TfrmMain::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
         // The stored panel tops apply once the layout has its final size.
-        QTimer::singleShot(0, this, [this] { m_geometry.setLaidOut(); });
+        QTimer::singleShot(0, this, [this] { m_geometry->setLaidOut(); });
     }
     QWidget::showEvent(event);
 }
@@ -239,7 +246,8 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeCloseButton();
-    m_geometry.applyPending();
+    if (m_geometry)
+        m_geometry->applyPending();
 }
 
 void TfrmMain::btnCounterResetClick()

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "controls/MainControls.h"
 #include "net/Endpoints.h"
-#include "ui/MainControls.h"
-#include "ui/WindowGeometry.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -12,14 +11,15 @@ class Alerts;
 class Binding;
 class ClientTable;
 class InstanceLock;
-class ReceivePanes;
+class Outlet;
+class ReceiveBar;
 class RelayEngine;
 class SendEngine;
-class UdpSender;
 class SendList;
 class ServerClients;
 class SettingsStore;
 class TimedSend;
+class WindowGeometry;
 
 // The main window. It owns the controls, the components and the subsystems,
 // and wires the controls' events to the subsystems' handlers.
@@ -33,11 +33,12 @@ public:
     const MainControls &controls() const { return m_c; }
     int copyNumber() const { return m_copyNumber; }
     SettingsStore &store() { return *m_store; }
-    WindowGeometry &geometryStore() { return m_geometry; }
+    WindowGeometry &geometryStore() { return *m_geometry; }
     QTimer &tmAutoSend() { return m_tmAutoSend; }
     QTimer &tmCycleSend() { return m_tmCycleSend; }
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &clients() { return *m_clients; }
+    Outlet &outlet() { return *m_outlet; }
     SendEngine &sendEngine() { return *m_sendEngine; }
     RelayEngine &relayEngine() { return *m_relayEngine; }
     ServerClients &serverClients() { return *m_serverClients; }
@@ -61,12 +62,12 @@ private:
     MainControls m_c{};
     std::unique_ptr<Alerts> m_ownAlerts;
     Alerts *m_alerts;
-    WindowGeometry m_geometry;
+    std::unique_ptr<WindowGeometry> m_geometry;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<ClientTable> m_clients;
     std::unique_ptr<InstanceLock> m_lock;
     Endpoints m_endpoints;
-    std::unique_ptr<UdpSender> m_udpSender;
+    std::unique_ptr<Outlet> m_outlet;
     QTimer m_tmAutoSend;
     QTimer m_tmCycleSend;
 
@@ -74,7 +75,7 @@ private:
     Binding *m_binding;
     SendList *m_sendList;
     TimedSend *m_timedSend;
-    ReceivePanes *m_receivePanes;
+    ReceiveBar *m_receiveBar;
     SendEngine *m_sendEngine;
     RelayEngine *m_relayEngine;
 

@@ -1,7 +1,7 @@
 #include "support/NetFixture.h"
 
-#include "ui/Assign.h"
-#include "ui/StartTexts.h"
+#include "controls/Assign.h"
+#include "controls/Captions.h"
 #include "ui/unitMain.h"
 
 #include <QLineEdit>
@@ -61,7 +61,7 @@ void NetWindow::clickActivate()
 
 bool NetWindow::bound() const
 {
-    return c.btnActivate->text() == StartTexts::kBound;
+    return c.btnActivate->text() == Captions::kBound;
 }
 
 QUdpSocket *NetWindow::udp() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TestEnv.h"
-#include "ui/MainControls.h"
+#include "controls/MainControls.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "support/Rig.h"
 
-#include "ui/RadioGroup.h"
-#include "ui/StartTexts.h"
+#include "controls/RadioGroup.h"
+#include "controls/Captions.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -34,7 +34,7 @@ void Rig::bind(const QString &remoteHost, int remotePort)
     c.edtRemoteIP->setText(remoteHost);
     c.edtUDPPort->setText(QString::number(udpPort));
     c.btnActivate->click();
-    if (c.btnActivate->text() != StartTexts::kBound)
+    if (c.btnActivate->text() != Captions::kBound)
         qWarning("bind failed: %s", qPrintable(alerts.texts().join('|')));
 }
 
@@ -50,7 +50,7 @@ QTcpSocket *Rig::addClient()
 
 QTcpSocket *Rig::connectAsClient()
 {
-    if (c.btnActivate->text() == StartTexts::kBound)
+    if (c.btnActivate->text() == Captions::kBound)
         c.btnActivate->click(); // the role changes only while unbound
     c.rbClient->click();
     bind();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/TestEnv.h"
-#include "ui/CounterLabel.h"
-#include "ui/MainControls.h"
+#include "controls/CounterLabel.h"
+#include "controls/MainControls.h"
 #include "ui/unitMain.h"
 
 #include <QTcpServer>

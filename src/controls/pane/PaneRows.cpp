@@ -1,0 +1,104 @@
+#include "controls/pane/PaneRows.h"
+
+#include <algorithm>
+
+void PaneRows::rebuild(const QByteArray &text, qreal width)
+{
+    m_width = width;
+    m_starts.assign(1, 0);
+    m_starts.reserve(size_t(text.size() / 48 + 1024));
+    wrapFrom(text, 0);
+}
+
+void PaneRows::extend(const QByteArray &text, qsizetype oldSize)
+{
+    // The last row's start may hang on a line break at the old end (a CR whose LF
+    // arrives now), so an empty last row is re-wrapped from the row before it.
+    size_t row = m_starts.size() - 1;
+    if (row > 0 && m_starts[row] >= oldSize)
+        --row;
+    wrapFrom(text, row);
+}
+
+qsizetype PaneRows::rowAt(qsizetype offset) const
+{
+    const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+    return qsizetype(it - m_starts.begin()) - 1;
+}
+
+// Greedy word wrap: a row ends after a line break, or before the character that
+// would cross the width, going back to the last blank or the edge of a double-byte
+// character when there is one. Blanks hang past the edge; a word wider than the
+// row breaks anywhere.
+void PaneRows::wrapFrom(const QByteArray &text, size_t row)
+{
+    m_starts.resize(row + 1);
+    const auto *data = reinterpret_cast<const uchar *>(text.constData());
+    const uchar *end = data + text.size();
+    const qsizetype n = text.size();
+    const GbkMetrics &metrics = *m_metrics;
+    const qreal limit = m_width;
+    qsizetype rowStart = m_starts.back();
+    qsizetype breakAt = -1;
+    qreal xAtBreak = 0;
+    qreal x = 0;
+    qsizetype i = rowStart;
+    // Starts a new row for the character at i, which would cross the width. True when
+    // the partial word moved to the new row: the character is then looked at again.
+    const auto breakBefore = [&](qsizetype at) {
+        const bool movesWord = breakAt > rowStart && breakAt < at;
+        m_starts.push_back(movesWord ? breakAt : at);
+        rowStart = m_starts.back();
+        x = movesWord ? x - xAtBreak : 0;
+        breakAt = -1;
+        return movesWord;
+    };
+    while (i < n) {
+        const uchar c = data[i];
+        if (c > 0x20 && c < 0x7F) {
+            // A plain character, by far the most common: kept on a short path.
+            const qreal w = metrics.single(c);
+            if (x + w > limit && x > 0 && breakBefore(i))
+                continue;
+            x += w;
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            i += (c == '\r' && i + 1 < n && data[i + 1] == '\n') ? 2 : 1;
+            m_starts.push_back(i);
+            rowStart = i;
+            x = 0;
+            breakAt = -1;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            x += c == ' ' ? metrics.single(c) : metrics.tab(x);
+            breakAt = ++i;
+            xAtBreak = x;
+            continue;
+        }
+        int len = 1;
+        qreal w;
+        if (c < 0x80) {
+            w = metrics.single(c);
+        } else if (GbkMetrics::isPendingLead(data + i, end)) {
+            w = 0;
+        } else {
+            len = GbkMetrics::charLength(data + i, end);
+            w = len == 2 ? metrics.wide(c, data[i + 1]) : metrics.single(c);
+        }
+        if (len == 2 && i > rowStart) {
+            breakAt = i;
+            xAtBreak = x;
+        }
+        if (x + w > limit && x > 0 && breakBefore(i))
+            continue;
+        x += w;
+        i += len;
+        if (len == 2) {
+            breakAt = i;
+            xAtBreak = x;
+        }
+    }
+}

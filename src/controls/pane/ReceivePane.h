@@ -1,0 +1,105 @@
+#pragma once
+
+#include "controls/pane/GbkMetrics.h"
+#include "controls/pane/PaneRows.h"
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+
+// A read-only, word-wrapping text box for received traffic. It keeps the bytes it
+// shows (GBK text or the hex display form) and wraps them into rows itself, so an
+// arrival costs time in proportion to its own size, however much the pane holds.
+class ReceivePane : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ReceivePane(QWidget *parent = nullptr);
+
+    // Whole content. Holding on to the copy while appending makes the next append
+    // copy the whole content once.
+    QByteArray bytes() const;
+    // Replaces the whole content as given, cut at its first zero byte.
+    void setBytes(const QByteArray &b);
+    // Appends an arrival, cut at its first zero byte. With normaliseLineBreaks every
+    // line break of the combined text becomes CR LF.
+    void appendBytes(const QByteArray &b, bool normaliseLineBreaks = false);
+    void clear();
+
+    // Display lines, wrapped rows included, without an empty last line.
+    qsizetype lineCount() const;
+    // Text of one display line, without its line break.
+    QString lineText(qsizetype line) const;
+    // The width that lines wrap at, in pixels.
+    qreal wrapWidth() const;
+
+    QString selectedText() const;
+    void copy();
+    void selectAll();
+    // Selection as byte offsets of the content; the cursor end is where a drag is.
+    qsizetype selectionStart() const { return qMin(m_anchor, m_cursor); }
+    qsizetype selectionEnd() const { return qMax(m_anchor, m_cursor); }
+    qsizetype cursorPosition() const { return m_cursor; }
+    void setSelection(qsizetype anchor, qsizetype cursor);
+
+    // Byte offsets and characters, for tools that count in characters.
+    qsizetype charIndexOf(qsizetype byteOffset) const;
+    qsizetype byteOffsetOfChar(qsizetype charIndex) const;
+    // Where the character at a byte offset is drawn, in viewport coordinates.
+    QRectF charRect(qsizetype byteOffset) const;
+    qsizetype offsetAt(const QPoint &viewportPos) const;
+    void scrollToOffset(qsizetype byteOffset);
+    // Grows whenever the content is replaced rather than appended to.
+    quint64 generation() const { return m_generation; }
+
+signals:
+    // A character typed into the pane, as one byte; it is never shown.
+    void keyPressed(char c);
+
+protected:
+    bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void replaceContent(const QByteArray &content);
+    bool rowsCurrent() const;
+    void ensureRows() const;
+    void rebuildRows() const;
+    void prepareRows();
+    qsizetype rowLines() const;
+    void scheduleSync();
+    void syncView();
+    void emitBytes(const QByteArray &bytes);
+    bool handleNavigation(QKeyEvent *e);
+    qsizetype visibleRows() const;
+    qsizetype rowContentEnd(qsizetype row) const;
+    void selectWordAt(qsizetype offset);
+    void paintRow(QPainter &p, qsizetype row, qreal y);
+
+    QByteArray m_bytes;
+    bool m_normalised = true;
+    GbkMetrics m_metrics;
+    mutable PaneRows m_rows;
+    mutable bool m_rowsValid = false;
+    mutable qsizetype m_keepTopOffset = -1;
+    QTimer m_rewrapTimer;
+    QTimer m_syncTimer;
+    qsizetype m_anchor = 0;
+    qsizetype m_cursor = 0;
+    bool m_follow = true;
+    bool m_syncPending = false;
+    bool m_syncing = false;
+    bool m_painting = false;
+    bool m_dragging = false;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,94 @@
+#include "settings/WindowGeometry.h"
+
+#include "controls/TitledPanel.h"
+
+#include <QCoreApplication>
+#include <QSplitter>
+#include <QWidget>
+
+namespace {
+
+bool laidOut(const QSplitter *s)
+{
+    return s->isVisible() && s->height() > 0;
+}
+
+// Puts the second pane of a vertical splitter at `top` in the splitter's parent.
+void applyTop(QSplitter *s, int top)
+{
+    const int total = s->height() - s->handleWidth();
+    const int first = qBound(0, top - s->y() - s->handleWidth(), total);
+    s->setSizes({first, total - first});
+}
+
+} // namespace
+
+int WindowGeometry::width() const
+{
+    return m_form->width();
+}
+
+int WindowGeometry::height() const
+{
+    return m_form->height();
+}
+
+void WindowGeometry::setWidth(int w)
+{
+    m_form->resize(w, m_form->height());
+}
+
+void WindowGeometry::setHeight(int h)
+{
+    m_form->resize(m_form->width(), h);
+}
+
+int WindowGeometry::receiveUDPTop() const
+{
+    if (m_pendingReceiveUDPTop)
+        return *m_pendingReceiveUDPTop;
+    return m_c.pnReceiveUDP->mapTo(m_c.pnReceive, QPoint(0, 0)).y();
+}
+
+void WindowGeometry::setReceiveUDPTop(int top)
+{
+    m_pendingReceiveUDPTop = top;
+    applyPending();
+}
+
+int WindowGeometry::bottomTop() const
+{
+    if (m_pendingBottomTop)
+        return *m_pendingBottomTop;
+    return m_c.pnBottom->mapTo(m_form, QPoint(0, 0)).y();
+}
+
+void WindowGeometry::setBottomTop(int top)
+{
+    m_pendingBottomTop = top;
+    applyPending();
+}
+
+void WindowGeometry::setLaidOut()
+{
+    m_laidOut = true;
+    applyPending();
+}
+
+void WindowGeometry::applyPending()
+{
+    // Most calls come from resizes with nothing left to apply.
+    if (!m_laidOut || (!m_pendingBottomTop && !m_pendingReceiveUDPTop))
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The outer splitter first: it decides the height of the receive area.
+    if (m_pendingBottomTop && laidOut(m_c.spBottomTop)) {
+        applyTop(m_c.spBottomTop, *m_pendingBottomTop);
+        m_pendingBottomTop.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    if (m_pendingReceiveUDPTop && laidOut(m_c.spReceive) && !m_pendingBottomTop) {
+        applyTop(m_c.spReceive, *m_pendingReceiveUDPTop);
+        m_pendingReceiveUDPTop.reset();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "controls/MainControls.h"
+#include "datapath/Outlet.h"
+#include "datapath/ReceiveBar.h"
+#include "datapath/RelayEngine.h"
+#include "datapath/SendEngine.h"
+#include "net/Binding.h"
+#include "net/ServerClients.h"
+#include "sending/SendList.h"
+#include "sending/TimedSend.h"
+#include "settings/SettingsStore.h"
+#include "settings/WindowGeometry.h"
+
+// Each subsystem gets the window's controls it touches, and no others.
+namespace SubsystemControls {
+
+Binding::Controls binding(const MainControls &c);
+ServerClients::Controls serverClients(const MainControls &c);
+Outlet::Controls outlet(const MainControls &c);
+SendEngine::Controls sendEngine(const MainControls &c);
+RelayEngine::Controls relayEngine(const MainControls &c);
+ReceiveBar::Controls receiveBar(const MainControls &c);
+SendList::Controls sendList(const MainControls &c);
+TimedSend::Controls timedSend(const MainControls &c);
+SettingsStore::Controls settingsStore(const MainControls &c);
+WindowGeometry::Controls windowGeometry(const MainControls &c);
+
+} // namespace SubsystemControls
