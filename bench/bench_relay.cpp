@@ -7,9 +7,9 @@
 //   bench_relay bridge ... (internal) the window as a bridge process
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
-#include "platform/Alerts.h"
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
+#include "platform/Alerts.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>

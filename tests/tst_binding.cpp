@@ -1,11 +1,11 @@
 // Binding and unbinding with real loopback sockets: both roles, the failures and
 // their messages, the client role's connection events, the key filters.
+#include "controls/Assign.h"
+#include "controls/Captions.h"
+#include "controls/Shape.h"
+#include "controls/TitledPanel.h"
 #include "net/Binding.h"
 #include "support/NetFixture.h"
-#include "controls/Assign.h"
-#include "controls/Shape.h"
-#include "controls/Captions.h"
-#include "controls/TitledPanel.h"
 #include "ui/unitMain.h"
 
 #include <QClipboard>

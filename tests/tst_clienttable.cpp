@@ -1,8 +1,8 @@
 // The server role's client table and lbTCPClient, driven by real loopback clients.
+#include "controls/Assign.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "support/NetFixture.h"
-#include "controls/Assign.h"
 #include "ui/unitMain.h"
 
 #include <QAction>

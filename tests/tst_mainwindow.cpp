@@ -1,11 +1,11 @@
 // The window as a user first sees it: controls, start texts, keys.
-#include "support/TestEnv.h"
 #include "controls/Assign.h"
 #include "controls/CheckGroup.h"
 #include "controls/FileNameEdit.h"
 #include "controls/RadioGroup.h"
-#include "controls/pane/ReceivePane.h"
 #include "controls/TitledPanel.h"
+#include "controls/pane/ReceivePane.h"
+#include "support/TestEnv.h"
 #include "ui/unitMain.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The bar under the receive panes: hex display, stop, clear and save.
-#include "datapath/ReceiveBar.h"
-#include "support/TestEnv.h"
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
+#include "datapath/ReceiveBar.h"
+#include "support/TestEnv.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>

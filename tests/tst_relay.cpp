@@ -1,8 +1,8 @@
 // What arrives is shown, counted and forwarded, with real loopback peers.
-#include "support/Rig.h"
 #include "controls/CheckGroup.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
+#include "support/Rig.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // Sending from the send area and from keystrokes, to real loopback peers.
+#include "controls/Captions.h"
+#include "controls/CounterLabel.h"
+#include "controls/RadioGroup.h"
+#include "controls/pane/ReceivePane.h"
 #include "datapath/SendEngine.h"
 #include "net/ClientTable.h"
 #include "support/Rig.h"
 #include "support/TestEnv.h"
-#include "controls/CounterLabel.h"
-#include "controls/RadioGroup.h"
-#include "controls/pane/ReceivePane.h"
-#include "controls/Captions.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Loading and saving the per-copy settings, on a real settings file.
-#include "settings/SettingsStore.h"
-#include "support/TestEnv.h"
 #include "controls/CheckGroup.h"
 #include "controls/RadioGroup.h"
+#include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
+#include "support/TestEnv.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>

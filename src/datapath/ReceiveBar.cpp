@@ -1,9 +1,9 @@
 #include "datapath/ReceiveBar.h"
 
 #include "bytes/HexCodec.h"
-#include "platform/Alerts.h"
-#include "controls/pane/ReceivePane.h"
 #include "controls/Captions.h"
+#include "controls/pane/ReceivePane.h"
+#include "platform/Alerts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -37,9 +37,8 @@ void ReceiveBar::cbHexDisplayClick()
 
 void ReceiveBar::btnStopDisplayClick()
 {
-    m_c.btnStopDisplay->setText(m_c.btnStopDisplay->text() != Captions::kShowing
-                                    ? Captions::kShowing
-                                    : Captions::kStopped);
+    m_c.btnStopDisplay->setText(
+        m_c.btnStopDisplay->text() != Captions::kShowing ? Captions::kShowing : Captions::kStopped);
 }
 
 void ReceiveBar::btnClearReceiveClick()

@@ -1,17 +1,17 @@
 #include "datapath/RelayEngine.h"
 
 #include "bytes/HexCodec.h"
-#include "datapath/Outlet.h"
-#include "net/ClientTable.h"
-#include "net/ServerClients.h"
-#include "platform/Alerts.h"
-#include "platform/SocketCalls.h"
+#include "controls/Captions.h"
 #include "controls/CheckGroup.h"
 #include "controls/CounterLabel.h"
 #include "controls/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
-#include "controls/Captions.h"
+#include "datapath/Outlet.h"
+#include "net/ClientTable.h"
+#include "net/ServerClients.h"
+#include "platform/Alerts.h"
+#include "platform/SocketCalls.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -41,8 +41,8 @@ public:
     // The largest datagram the UDP side accepts, and the largest TCP chunk.
     static constexpr int kMaxArrival = 8192;
 
-    RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients,
-                Outlet &outlet, Alerts &alerts, QObject *parent = nullptr);
+    RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients, Outlet &outlet,
+                Alerts &alerts, QObject *parent = nullptr);
 
     void TCPServerClientRead(QTcpSocket *client);
     void TCPClientRead();

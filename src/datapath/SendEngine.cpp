@@ -2,11 +2,11 @@
 
 #include "bytes/Gbk.h"
 #include "bytes/HexCodec.h"
-#include "datapath/Outlet.h"
-#include "platform/Alerts.h"
+#include "controls/Captions.h"
 #include "controls/OptionItems.h"
 #include "controls/RadioGroup.h"
-#include "controls/Captions.h"
+#include "datapath/Outlet.h"
+#include "platform/Alerts.h"
 
 #include <QCheckBox>
 #include <QLabel>

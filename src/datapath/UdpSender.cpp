@@ -7,7 +7,6 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-
 namespace {
 constexpr int kSendBufferBytes = 4 * 1024 * 1024;
 constexpr int kNameLookupMs = 10000;

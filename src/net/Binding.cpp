@@ -1,15 +1,15 @@
 #include "net/Binding.h"
 
-#include "net/ClientTable.h"
 #include "bytes/PortText.h"
+#include "controls/Assign.h"
+#include "controls/Captions.h"
+#include "controls/Shape.h"
+#include "controls/TitledPanel.h"
+#include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "platform/Alerts.h"
 #include "platform/SocketCalls.h"
 #include "settings/SettingsStore.h"
-#include "controls/Assign.h"
-#include "controls/Shape.h"
-#include "controls/Captions.h"
-#include "controls/TitledPanel.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,7 +21,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-
 
 const QString Binding::kCannotConnect =
     QStringLiteral("无法连接到服务器，请检查远程IP和端口号设置是否正确");

@@ -1,8 +1,8 @@
 #include "sending/SendList.h"
 
 #include "bytes/HexCodec.h"
-#include "settings/SettingsStore.h"
 #include "controls/Assign.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

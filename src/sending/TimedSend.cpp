@@ -5,8 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-TimedSend::TimedSend(const Controls &c, QTimer &tmCycleSend, QTimer &tmAutoSend,
-                     QObject *parent)
+TimedSend::TimedSend(const Controls &c, QTimer &tmCycleSend, QTimer &tmAutoSend, QObject *parent)
     : QObject(parent), m_c(c), m_tmCycleSend(tmCycleSend), m_tmAutoSend(tmAutoSend)
 {
 }

@@ -93,12 +93,15 @@ SettingsStore::SettingsStore(const Controls &c, WindowGeometry &geometry)
 {
     WindowGeometry *g = &geometry;
     m_win = {
-        geometryField("WinWidth", 742, [g] { return g->width(); }, [g](int v) { g->setWidth(v); }),
-        geometryField("WinHeigh", 558, [g] { return g->height(); }, [g](int v) { g->setHeight(v); }),
-        geometryField("ReceiveUDPTop", 112, [g] { return g->receiveUDPTop(); },
-                      [g](int v) { g->setReceiveUDPTop(v); }),
-        geometryField("BottomTop", 348, [g] { return g->bottomTop(); },
-                      [g](int v) { g->setBottomTop(v); }),
+        geometryField(
+            "WinWidth", 742, [g] { return g->width(); }, [g](int v) { g->setWidth(v); }),
+        geometryField(
+            "WinHeigh", 558, [g] { return g->height(); }, [g](int v) { g->setHeight(v); }),
+        geometryField(
+            "ReceiveUDPTop", 112, [g] { return g->receiveUDPTop(); },
+            [g](int v) { g->setReceiveUDPTop(v); }),
+        geometryField(
+            "BottomTop", 348, [g] { return g->bottomTop(); }, [g](int v) { g->setBottomTop(v); }),
     };
     m_role = {radioField("ServerChecked", true, c.rbServer),
               radioField("ClientChecked", false, c.rbClient)};

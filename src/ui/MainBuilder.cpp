@@ -4,9 +4,9 @@
 #include "controls/CounterLabel.h"
 #include "controls/FileNameEdit.h"
 #include "controls/RadioGroup.h"
-#include "controls/pane/ReceivePane.h"
 #include "controls/Shape.h"
 #include "controls/TitledPanel.h"
+#include "controls/pane/ReceivePane.h"
 
 #include <QAction>
 #include <QCheckBox>

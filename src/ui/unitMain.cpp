@@ -1,10 +1,15 @@
 #include "ui/unitMain.h"
 
-#include "settings/CopyNumbering.h"
+#include "controls/Assign.h"
+#include "controls/Captions.h"
+#include "controls/CounterLabel.h"
+#include "controls/KeyPress.h"
+#include "controls/TitledPanel.h"
+#include "controls/pane/ReceivePane.h"
+#include "datapath/Outlet.h"
 #include "datapath/ReceiveBar.h"
 #include "datapath/RelayEngine.h"
 #include "datapath/SendEngine.h"
-#include "datapath/Outlet.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
@@ -13,17 +18,12 @@
 #include "platform/LocalAddresses.h"
 #include "sending/SendList.h"
 #include "sending/TimedSend.h"
+#include "settings/CopyNumbering.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
-#include "controls/Assign.h"
-#include "controls/CounterLabel.h"
-#include "controls/KeyPress.h"
 #include "ui/MainBuilder.h"
-#include "controls/pane/ReceivePane.h"
 #include "ui/StartTexts.h"
 #include "ui/SubsystemControls.h"
-#include "controls/Captions.h"
-#include "controls/TitledPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,8 +44,7 @@
 #include <QToolButton>
 #include <QUdpSocket>
 
-TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
-    : QWidget(parent), m_alerts(alerts)
+TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(alerts)
 {
     setObjectName(QStringLiteral("frmMain"));
     if (!m_alerts) {
@@ -75,8 +74,8 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent)
     m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), *m_alerts, this);
     m_outlet = std::make_unique<Outlet>(Rooms::outlet(m_c), m_endpoints, *m_clients);
     m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), *m_outlet, *m_alerts, this);
-    m_relayEngine =
-        new RelayEngine(Rooms::relayEngine(m_c), m_endpoints, *m_clients, *m_outlet, *m_alerts, this);
+    m_relayEngine = new RelayEngine(Rooms::relayEngine(m_c), m_endpoints, *m_clients, *m_outlet,
+                                    *m_alerts, this);
 
     m_tmAutoSend.setInterval(1000);
     m_tmCycleSend.setInterval(1000);
@@ -140,14 +139,12 @@ void TfrmMain::wire()
     connect(m_c.cbCycleSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbCycleSendClick);
     connect(m_c.cbAutoSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbAutoSendClick);
 
-    connect(m_c.cbHexDisplay, &QCheckBox::clicked, m_receiveBar,
-            &ReceiveBar::cbHexDisplayClick);
+    connect(m_c.cbHexDisplay, &QCheckBox::clicked, m_receiveBar, &ReceiveBar::cbHexDisplayClick);
     connect(m_c.btnStopDisplay, &QPushButton::clicked, m_receiveBar,
             &ReceiveBar::btnStopDisplayClick);
     connect(m_c.btnClearReceive, &QPushButton::clicked, m_receiveBar,
             &ReceiveBar::btnClearReceiveClick);
-    connect(m_c.btnSaveData, &QPushButton::clicked, m_receiveBar,
-            &ReceiveBar::btnSaveDataClick);
+    connect(m_c.btnSaveData, &QPushButton::clicked, m_receiveBar, &ReceiveBar::btnSaveDataClick);
 
     connect(m_c.btnSendData, &QPushButton::clicked, m_sendEngine, &SendEngine::btnSendDataClick);
     connect(m_c.btnClearSend, &QPushButton::clicked, m_sendEngine, &SendEngine::btnClearSendClick);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/TestEnv.h"
 #include "controls/MainControls.h"
+#include "support/TestEnv.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "support/Rig.h"
 
-#include "controls/RadioGroup.h"
 #include "controls/Captions.h"
+#include "controls/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/TestEnv.h"
 #include "controls/CounterLabel.h"
 #include "controls/MainControls.h"
+#include "support/TestEnv.h"
 #include "ui/unitMain.h"
 
 #include <QTcpServer>

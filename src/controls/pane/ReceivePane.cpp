@@ -1,8 +1,8 @@
 #include "controls/pane/ReceivePane.h"
 
 #include "bytes/Gbk.h"
-#include "controls/KeyPress.h"
 #include "bytes/PaneText.h"
+#include "controls/KeyPress.h"
 #include "controls/pane/ReceivePaneAccessible.h"
 #include "platform/Memory.h"
 
