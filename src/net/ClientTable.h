@@ -25,7 +25,7 @@ struct ClientRecord {
 
 // The fixed table of connected clients with its high-water index.
 //
-// For the send and relay engines: walk the connected clients with forEachConnected()
+// For the outlet and the relay: walk the connected clients with forEachConnected()
 // and find the selected client of lbTCPClient with find(entry text). Both walk the
 // records 0 .. highWater() and re-read each record as they go, so a client that a
 // failed write removes on the way is skipped, not touched.
