@@ -5,7 +5,7 @@
 #include "controls/Shape.h"
 #include "controls/TitledPanel.h"
 #include "net/Binding.h"
-#include "support/NetFixture.h"
+#include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
 #include <QClipboard>
@@ -30,19 +30,6 @@ const QString kUnboundStatus = QStringLiteral("等待绑定");
 const QString kUnboundTitle = QStringLiteral("绑定-没有绑定");
 const QColor kLime(0, 255, 0);
 const QColor kGrey(128, 128, 128);
-
-// A RecordingAlerts that also notes the btnActivate caption when a box is shown, to
-// tell "box, then unbound" from "unbound, then box".
-class OrderAlerts : public RecordingAlerts {
-public:
-    QPushButton *button = nullptr;
-    QStringList captionsAtBox;
-    void warning(const QString &text) override
-    {
-        captionsAtBox << (button ? button->text() : QString());
-        RecordingAlerts::warning(text);
-    }
-};
 
 bool listens(quint16 port)
 {
@@ -113,13 +100,15 @@ void TestBinding::bindAndUnbind_data()
 void TestBinding::bindAndUnbind()
 {
     QFETCH(bool, server);
-    NetWindow f;
+    WindowRig f;
     const MainControls &c = f.c;
-    const quint16 udpPort = Net::freeUdpPort();
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
 
     QTcpServer peer; // the remote server of the client role
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-    const quint16 tcpPort = server ? Net::freeTcpPort() : peer.serverPort();
+    const quint16 tcpPort = server ? f.freeTcpPort() : peer.serverPort();
+    QVERIFY2(tcpPort, f.failure());
     f.setRole(server);
     f.setEdits(QStringLiteral("127.0.0.1"), QString::number(tcpPort), QString::number(udpPort));
     c.pnSetting->setRolled(false);
@@ -160,7 +149,7 @@ void TestBinding::bindAndUnbind()
     }
 
     // Both endpoints are really open.
-    QVERIFY(!Net::udpPortFree(udpPort));
+    QVERIFY(!WindowRig::udpPortFree(udpPort));
     QTcpSocket other; // the far end of the TCP connection
     QTcpSocket *far = nullptr;
     if (server) {
@@ -181,7 +170,7 @@ void TestBinding::bindAndUnbind()
     verifyUnboundLook(c, server);
     QCOMPARE(c.pnStatus->text(), kUnboundStatus); // not the remote server's disconnect text
     QVERIFY(c.pnSetting->isRolled());             // only a bind changes the roll state
-    QVERIFY(Net::udpPortFree(udpPort));
+    QVERIFY(WindowRig::udpPortFree(udpPort));
     QTRY_COMPARE(far->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(c.lbTCPClient->count(), 0);
     if (server)
@@ -215,9 +204,10 @@ void TestBinding::missingEditStopsTheBind()
     QFETCH(QString, port);
     QFETCH(QString, message);
     QFETCH(QString, focused);
-    NetWindow f;
+    WindowRig f;
     f.setRole(server);
-    const quint16 udpPort = Net::freeUdpPort();
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
     f.setEdits(remoteIP, port, QString::number(udpPort));
     f.c.btnSendData->setFocus();
 
@@ -230,16 +220,18 @@ void TestBinding::missingEditStopsTheBind()
     QCOMPARE(f.w->focusWidget()->objectName(), focused);
     QVERIFY(!f.bound());
     QCOMPARE(f.c.pnStatus->text(), kUnboundStatus);
-    QVERIFY(Net::udpPortFree(udpPort));
+    QVERIFY(WindowRig::udpPortFree(udpPort));
 }
 
 void TestBinding::emptyUdpPortBinds10000()
 {
-    if (!Net::udpPortFree(10000))
+    if (!WindowRig::udpPortFree(10000))
         QSKIP("UDP port 10000 is held by another program");
-    NetWindow f;
+    WindowRig f;
     f.setRole(true);
-    f.setEdits(QStringLiteral("127.0.0.1"), QString::number(Net::freeTcpPort()), QString());
+    const quint16 tcpPort = f.freeTcpPort();
+    QVERIFY2(tcpPort, f.failure());
+    f.setEdits(QStringLiteral("127.0.0.1"), QString::number(tcpPort), QString());
 
     f.clickActivate();
 
@@ -297,10 +289,12 @@ void TestBinding::failedOpen()
         else if (text == QLatin1String("<free>"))
             text = QString::number(freePort);
     };
-    resolve(tcpText, heldTcp.serverPort(), Net::freeTcpPort());
-    resolve(udpText, heldUdp.localPort(), Net::freeUdpPort());
+    WindowRig f;
+    const quint16 freeTcp = f.freeTcpPort(), freeUdp = f.freeUdpPort();
+    QVERIFY2(freeTcp && freeUdp, f.failure());
+    resolve(tcpText, heldTcp.serverPort(), freeTcp);
+    resolve(udpText, heldUdp.localPort(), freeUdp);
 
-    NetWindow f;
     f.setRole(server);
     f.setEdits(QStringLiteral("127.0.0.1"), tcpText, udpText);
 
@@ -323,7 +317,7 @@ void TestBinding::failedOpen()
     bool numeric = false;
     const int udpPort = udpText.toInt(&numeric);
     if (numeric && failing != QLatin1String("udp"))
-        QVERIFY(Net::udpPortFree(quint16(udpPort))); // opened, then closed again
+        QVERIFY(WindowRig::udpPortFree(quint16(udpPort))); // opened, then closed again
 
     // The settings were saved before the failure.
     QSettings file(f.env.configFile(), QSettings::IniFormat);
@@ -337,10 +331,11 @@ void TestBinding::failedOpen()
 
 void TestBinding::tcpPortZeroListensOnSystemPort()
 {
-    NetWindow f;
+    WindowRig f;
     f.setRole(true);
-    f.setEdits(QStringLiteral("127.0.0.1"), QStringLiteral("0"),
-               QString::number(Net::freeUdpPort()));
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
+    f.setEdits(QStringLiteral("127.0.0.1"), QStringLiteral("0"), QString::number(udpPort));
 
     f.clickActivate();
 
@@ -356,24 +351,26 @@ void TestBinding::tcpPortZeroListensOnSystemPort()
 
 void TestBinding::rebindOpensTheNewUdpPort()
 {
-    NetWindow f;
+    WindowRig f;
     f.setRole(true);
-    const quint16 first = Net::freeUdpPort();
-    f.setEdits(QStringLiteral("127.0.0.1"), QString::number(Net::freeTcpPort()),
-               QString::number(first));
+    const quint16 first = f.freeUdpPort();
+    const quint16 tcpPort = f.freeTcpPort();
+    QVERIFY2(first && tcpPort, f.failure());
+    f.setEdits(QStringLiteral("127.0.0.1"), QString::number(tcpPort), QString::number(first));
     f.clickActivate();
     QVERIFY(f.bound());
     f.clickActivate();
     QVERIFY(!f.bound());
 
-    const quint16 second = Net::freeUdpPort();
+    const quint16 second = f.freeUdpPort();
+    QVERIFY2(second, f.failure());
     QVERIFY(second != first);
     f.c.edtUDPPort->setText(QString::number(second));
     f.clickActivate();
 
     QVERIFY(f.bound());
     QVERIFY(f.alerts.messages.isEmpty());
-    QVERIFY(Net::udpPortFree(first));
+    QVERIFY(WindowRig::udpPortFree(first));
     QCOMPARE(f.udp()->localPort(), second);
     // It receives on every local IPv4 address, loopback included.
     QSignalSpy arrived(f.udp(), &QUdpSocket::readyRead);
@@ -384,10 +381,11 @@ void TestBinding::rebindOpensTheNewUdpPort()
 
 void TestBinding::udpEndpointAllowsBroadcastWithLargeBuffer()
 {
-    NetWindow f;
+    WindowRig f;
     f.setRole(true);
-    f.setEdits(QStringLiteral("127.0.0.1"), QString::number(Net::freeTcpPort()),
-               QString::number(Net::freeUdpPort()));
+    const quint16 tcpPort = f.freeTcpPort(), udpPort = f.freeUdpPort();
+    QVERIFY2(tcpPort && udpPort, f.failure());
+    f.setEdits(QStringLiteral("127.0.0.1"), QString::number(tcpPort), QString::number(udpPort));
     f.clickActivate();
     QVERIFY(f.bound());
 
@@ -402,15 +400,16 @@ void TestBinding::udpEndpointAllowsBroadcastWithLargeBuffer()
 
 void TestBinding::refusedConnectionShowsBoundFirst()
 {
-    TestEnv env;
-    OrderAlerts alerts;
-    auto w = startWindow(alerts);
-    const MainControls &c = w->controls();
-    alerts.button = c.btnActivate;
+    WindowRig f;
+    RecordingAlerts &alerts = f.alerts;
+    TfrmMain *w = f.w.get();
+    const MainControls &c = f.c;
     Assign::radio(c.rbClient, true);
-    const quint16 udpPort = Net::freeUdpPort();
+    const quint16 udpPort = f.freeUdpPort();
+    const quint16 tcpPort = f.freeTcpPort(); // nothing listens there
+    QVERIFY2(udpPort && tcpPort, f.failure());
     c.edtRemoteIP->setText(QStringLiteral("127.0.0.1"));
-    c.edtPort->setText(QString::number(Net::freeTcpPort())); // nothing listens there
+    c.edtPort->setText(QString::number(tcpPort));
     c.edtUDPPort->setText(QString::number(udpPort));
 
     c.btnActivate->click();
@@ -425,13 +424,14 @@ void TestBinding::refusedConnectionShowsBoundFirst()
     QCOMPARE(c.pnStatus->text(), kUnboundStatus);
     // The UDP endpoint is closed as well, once the error's report has returned.
     QTRY_COMPARE(w->endpoints().IdUDPServer->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(Net::udpPortFree(udpPort));
+    QVERIFY(WindowRig::udpPortFree(udpPort));
     QCOMPARE(c.pnStatus->text(), kUnboundStatus); // a refusal is no disconnect
 
     // The next bind opens the port the edit holds now.
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-    const quint16 newUdpPort = Net::freeUdpPort();
+    const quint16 newUdpPort = f.freeUdpPort();
+    QVERIFY2(newUdpPort, f.failure());
     c.edtUDPPort->setText(QString::number(newUdpPort));
     c.edtPort->setText(QString::number(peer.serverPort()));
     c.btnActivate->click();
@@ -444,13 +444,13 @@ void TestBinding::refusedConnectionShowsBoundFirst()
 void TestBinding::failedNameResolutionEndsTheConnection()
 {
     const QString name = QStringLiteral("larkspan-no-such-host.invalid");
-    TestEnv env;
-    OrderAlerts alerts;
-    auto w = startWindow(alerts);
-    const MainControls &c = w->controls();
-    alerts.button = c.btnActivate;
+    WindowRig f;
+    RecordingAlerts &alerts = f.alerts;
+    TfrmMain *w = f.w.get();
+    const MainControls &c = f.c;
     Assign::radio(c.rbClient, true);
-    const quint16 udpPort = Net::freeUdpPort();
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
     c.edtRemoteIP->setText(name); // pasted: the key filter lets no letters through
     c.edtPort->setText(QStringLiteral("80"));
     c.edtUDPPort->setText(QString::number(udpPort));
@@ -464,20 +464,21 @@ void TestBinding::failedNameResolutionEndsTheConnection()
     QTRY_COMPARE(c.pnStatus->text(), Binding::kDisconnected);
     QCOMPARE(c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(w->endpoints().IdUDPServer->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(Net::udpPortFree(udpPort));
+    QVERIFY(WindowRig::udpPortFree(udpPort));
     QCOMPARE(alerts.messages.size(), 1);
 }
 
 void TestBinding::remoteCloseUnbindsWithoutBox()
 {
-    NetWindow f;
+    WindowRig f;
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-    const quint16 udpPort = Net::freeUdpPort();
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
     f.setRole(false);
     f.setEdits(QStringLiteral("127.0.0.1"), QString::number(peer.serverPort()),
                QString::number(udpPort));
-    f.clickActivate();
+    QVERIFY2(f.bindAsEdited(), f.failure());
     QTRY_VERIFY(peer.hasPendingConnections());
     QTcpSocket *far = peer.nextPendingConnection();
     QTRY_COMPARE(f.tcpClient()->state(), QAbstractSocket::ConnectedState);
@@ -488,27 +489,26 @@ void TestBinding::remoteCloseUnbindsWithoutBox()
     QVERIFY(f.alerts.messages.isEmpty());
     QCOMPARE(f.c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(Assign::hintOf(f.c.pnStatus), kUnboundStatus);
-    QVERIFY(Net::udpPortFree(udpPort));
+    QVERIFY(WindowRig::udpPortFree(udpPort));
 }
 
 void TestBinding::failedSendShowsBoxThenDisconnects()
 {
-    TestEnv env;
-    OrderAlerts alerts;
-    auto w = startWindow(alerts);
-    const MainControls &c = w->controls();
-    alerts.button = c.btnActivate;
+    WindowRig f;
+    RecordingAlerts &alerts = f.alerts;
+    const MainControls &c = f.c;
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-    const quint16 udpPort = Net::freeUdpPort();
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
     Assign::radio(c.rbClient, true);
     c.edtRemoteIP->setText(QStringLiteral("127.0.0.1"));
     c.edtPort->setText(QString::number(peer.serverPort()));
     c.edtUDPPort->setText(QString::number(udpPort));
-    c.btnActivate->click();
+    QVERIFY2(f.bindAsEdited(), f.failure());
     QTRY_VERIFY(peer.hasPendingConnections());
     QTcpSocket *far = peer.nextPendingConnection();
-    QTcpSocket *client = w->endpoints().TCPClient;
+    QTcpSocket *client = f.tcpClient();
     QTRY_COMPARE(client->state(), QAbstractSocket::ConnectedState);
 
     // The far end resets the connection; the write that follows cannot go out.
@@ -524,7 +524,7 @@ void TestBinding::failedSendShowsBoxThenDisconnects()
     QTRY_COMPARE(c.pnStatus->text(), Binding::kDisconnected);
     QCOMPARE(c.btnActivate->text(), Captions::kUnbound);
     QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(Net::udpPortFree(udpPort));
+    QVERIFY(WindowRig::udpPortFree(udpPort));
     QCOMPARE(alerts.messages.size(), 1);
 }
 
@@ -538,14 +538,16 @@ void TestBinding::unbindWhilePendingMakesNoConnection_data()
 void TestBinding::unbindWhilePendingMakesNoConnection()
 {
     QFETCH(QString, remote);
-    NetWindow f;
+    WindowRig f;
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::AnyIPv4, 0));
     f.setRole(false);
-    f.setEdits(remote, QString::number(peer.serverPort()), QString::number(Net::freeUdpPort()));
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
+    f.setEdits(remote, QString::number(peer.serverPort()), QString::number(udpPort));
     QSignalSpy connected(f.tcpClient(), &QTcpSocket::connected);
 
-    f.clickActivate();
+    QVERIFY2(f.bindAsEdited(), f.failure());
     const QAbstractSocket::SocketState pending = f.tcpClient()->state();
     QVERIFY2(pending == QAbstractSocket::HostLookupState ||
                  pending == QAbstractSocket::ConnectingState,
@@ -582,11 +584,13 @@ void TestBinding::unbindWhilePendingMakesNoConnection()
 
 void TestBinding::neitherRoleTakesTheClientPath()
 {
-    NetWindow f;
+    WindowRig f;
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    const quint16 udpPort = f.freeUdpPort();
+    QVERIFY2(udpPort, f.failure());
     f.setEdits(QStringLiteral("127.0.0.1"), QString::number(peer.serverPort()),
-               QString::number(Net::freeUdpPort()));
+               QString::number(udpPort));
     Assign::radio(f.c.rbServer, false);
     Assign::radio(f.c.rbClient, false);
     f.c.edtRemoteIP->setEnabled(true);
@@ -636,7 +640,7 @@ void TestBinding::keyFiltersDropOtherCharacters()
     QFETCH(QString, edit);
     QFETCH(QString, typed);
     QFETCH(QString, erased);
-    NetWindow f;
+    WindowRig f;
     f.setRole(false); // every edit enabled
     auto *e = f.w->findChild<QLineEdit *>(edit);
     QVERIFY(e);

@@ -2,7 +2,7 @@
 #include "controls/Assign.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
-#include "support/NetFixture.h"
+#include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
 #include <QAction>
@@ -24,65 +24,13 @@
 namespace {
 using Client = std::unique_ptr<QTcpSocket>;
 
-// A window bound in the server role, and clients that connect to it.
-struct Server : NetWindow {
-    Server()
-    {
-        setRole(true);
-        setEdits(QStringLiteral("127.0.0.1"), QString::number(Net::freeTcpPort()),
-                 QString::number(Net::freeUdpPort()));
-        clickActivate();
-        port = w->endpoints().TCPServer->serverPort();
-    }
-
-    ClientTable &table() { return w->clients(); }
-
-    // Connects and waits until the window has listed the client.
-    Client connect()
-    {
-        const int before = c.lbTCPClient->count();
-        Client s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, port);
-        if (!s->waitForConnected(5000) ||
-            !QTest::qWaitFor([&] { return c.lbTCPClient->count() == before + 1; }))
-            return nullptr;
-        return s;
-    }
-
-    // The record of a client, found by the accepted socket's peer port; -1 if none.
-    int recordOf(const QTcpSocket &client)
-    {
-        for (int i = 0; i < ClientTable::kRecords; ++i) {
-            const ClientRecord &r = table().record(i);
-            if (r.inUse && r.connection->peerPort() == client.localPort())
-                return i;
-        }
-        return -1;
-    }
-
-    QString entryOf(const QTcpSocket &client)
-    {
-        const int i = recordOf(client);
-        return i < 0 ? QString() : table().record(i).entryText();
-    }
-
-    QStringList entries() const
-    {
-        QStringList out;
-        for (int row = 0; row < c.lbTCPClient->count(); ++row)
-            out << c.lbTCPClient->item(row)->text();
-        return out;
-    }
-
-    void select(const QString &text)
-    {
-        const auto found = c.lbTCPClient->findItems(text, Qt::MatchExactly);
-        if (!found.isEmpty())
-            c.lbTCPClient->setCurrentItem(found.first());
-    }
-
-    quint16 port = 0;
-};
+// Binds the window in the server role on a TCP port picked beforehand, as typed by hand.
+bool serve(WindowRig &s)
+{
+    s.setRole(true);
+    const quint16 port = s.freeTcpPort();
+    return port != 0 && s.bind(QStringLiteral("127.0.0.1"), port);
+}
 
 bool closedByServer(QTcpSocket &client)
 {
@@ -91,10 +39,10 @@ bool closedByServer(QTcpSocket &client)
 
 // Lets every socket event that is already under way be handled: a probe client
 // that comes and goes after them is handled after them.
-bool settle(Server &s)
+bool settle(WindowRig &s)
 {
     const int before = s.c.lbTCPClient->count();
-    Client probe = s.connect();
+    Client probe = s.connectClient();
     if (!probe)
         return false;
     probe->disconnectFromHost();
@@ -119,9 +67,10 @@ private slots:
 
 void TestClientTable::clientsTakeRecordsAndFreedOnesAreReused()
 {
-    Server s;
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
     QVERIFY(s.bound());
-    Client a = s.connect(), b = s.connect(), c = s.connect();
+    Client a = s.connectClient(), b = s.connectClient(), c = s.connectClient();
     QVERIFY(a && b && c);
 
     QCOMPARE(s.recordOf(*a), 0);
@@ -151,7 +100,7 @@ void TestClientTable::clientsTakeRecordsAndFreedOnesAreReused()
     QCOMPARE(s.table().highWater(), 2);
     QCOMPARE(s.table().find(entryB), -1);
 
-    Client d = s.connect();
+    Client d = s.connectClient();
     QVERIFY(d);
     QCOMPARE(s.recordOf(*d), 1);
     QCOMPARE(s.entries(), (QStringList{s.entryOf(*a), s.entryOf(*c), s.entryOf(*d)}));
@@ -172,7 +121,7 @@ void TestClientTable::clientsTakeRecordsAndFreedOnesAreReused()
         gone->disconnectFromHost();
     QTRY_COMPARE(s.c.lbTCPClient->count(), 0);
     QCOMPARE(s.table().highWater(), 2);
-    Client e = s.connect();
+    Client e = s.connectClient();
     QVERIFY(e);
     QCOMPARE(s.recordOf(*e), 0);
     QCOMPARE(s.entries(), QStringList{s.entryOf(*e)});
@@ -181,10 +130,11 @@ void TestClientTable::clientsTakeRecordsAndFreedOnesAreReused()
 
 void TestClientTable::fiftyOneFitAndTheNextIsClosed()
 {
-    Server s;
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
     std::vector<Client> clients;
     for (int i = 0; i < ClientTable::kRecords; ++i) {
-        clients.push_back(s.connect());
+        clients.push_back(s.connectClient());
         QVERIFY2(clients.back(), qPrintable(QStringLiteral("client %1").arg(i)));
     }
     QCOMPARE(s.c.lbTCPClient->count(), 51);
@@ -195,7 +145,7 @@ void TestClientTable::fiftyOneFitAndTheNextIsClosed()
         QCOMPARE(s.recordOf(*clients[i]), i);
 
     QTcpSocket extra;
-    extra.connectToHost(QHostAddress::LocalHost, s.port);
+    extra.connectToHost(QHostAddress::LocalHost, s.tcpServer()->serverPort());
     QVERIFY(extra.waitForConnected(5000));
     QVERIFY(closedByServer(extra));
     QCOMPARE(s.c.lbTCPClient->count(), 51);
@@ -206,7 +156,7 @@ void TestClientTable::fiftyOneFitAndTheNextIsClosed()
     // One leaves; the table takes the next client into the freed record.
     clients[17]->disconnectFromHost();
     QTRY_COMPARE(s.c.lbTCPClient->count(), 50);
-    Client next = s.connect();
+    Client next = s.connectClient();
     QVERIFY(next);
     QCOMPARE(s.recordOf(*next), 17);
     QCOMPARE(s.table().highWater(), 50);
@@ -222,12 +172,13 @@ void TestClientTable::failingClientLeavesOnlyItsEntry_data()
 void TestClientTable::failingClientLeavesOnlyItsEntry()
 {
     QFETCH(bool, reset);
-    Server s;
-    Client a = s.connect(), b = s.connect(), c = s.connect();
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
+    Client a = s.connectClient(), b = s.connectClient(), c = s.connectClient();
     QVERIFY(a && b && c);
     b->disconnectFromHost();
     QTRY_COMPARE(s.c.lbTCPClient->count(), 2);
-    Client d = s.connect(); // list A, C, D; D in record 1
+    Client d = s.connectClient(); // list A, C, D; D in record 1
     QVERIFY(d);
     const QString entryA = s.entryOf(*a), entryC = s.entryOf(*c);
     QTcpSocket *accepted = s.table().record(s.recordOf(*d)).connection;
@@ -257,8 +208,9 @@ void TestClientTable::failingClientLeavesOnlyItsEntry()
 
 void TestClientTable::disconnectSelectedClient()
 {
-    Server s;
-    Client a = s.connect(), c = s.connect(), d = s.connect();
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
+    Client a = s.connectClient(), c = s.connectClient(), d = s.connectClient();
     QVERIFY(a && c && d);
     const QString entryA = s.entryOf(*a), entryC = s.entryOf(*c), entryD = s.entryOf(*d);
 
@@ -289,8 +241,9 @@ void TestClientTable::disconnectSelectedClient()
 
 void TestClientTable::disconnectAllClients()
 {
-    Server s;
-    Client a = s.connect(), b = s.connect(), c = s.connect();
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
+    Client a = s.connectClient(), b = s.connectClient(), c = s.connectClient();
     QVERIFY(a && b && c);
     b->disconnectFromHost();
     QTRY_COMPARE(s.c.lbTCPClient->count(), 2);
@@ -306,7 +259,7 @@ void TestClientTable::disconnectAllClients()
     QVERIFY(closedByServer(*a));
     QVERIFY(closedByServer(*c));
 
-    Client next = s.connect();
+    Client next = s.connectClient();
     QVERIFY(next);
     QCOMPARE(s.recordOf(*next), 0);
     QCOMPARE(s.entries(), QStringList{s.entryOf(*next)});
@@ -315,7 +268,8 @@ void TestClientTable::disconnectAllClients()
 
 void TestClientTable::popupEnablesItemsByListContent()
 {
-    Server s;
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
     auto popup = [&] {
         emit s.c.lbTCPClient->customContextMenuRequested(QPoint(4, 4));
         s.c.pmClearConnect->hide();
@@ -325,7 +279,7 @@ void TestClientTable::popupEnablesItemsByListContent()
     QVERIFY(!s.c.miDisconnect->isEnabled());
     QVERIFY(!s.c.miSelectConnect->isEnabled());
 
-    Client a = s.connect();
+    Client a = s.connectClient();
     QVERIFY(a);
     s.c.lbTCPClient->clearSelection();
     popup();
@@ -342,8 +296,9 @@ void TestClientTable::popupEnablesItemsByListContent()
 
 void TestClientTable::unbindClosesAndForgetsClients()
 {
-    Server s;
-    Client a = s.connect(), b = s.connect();
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
+    Client a = s.connectClient(), b = s.connectClient();
     QVERIFY(a && b);
 
     s.clickActivate();
@@ -358,7 +313,7 @@ void TestClientTable::unbindClosesAndForgetsClients()
     // Bound again, the table starts afresh.
     s.clickActivate();
     QVERIFY(s.bound());
-    Client c = s.connect();
+    Client c = s.connectClient();
     QVERIFY(c);
     QCOMPARE(s.recordOf(*c), 0);
     QCOMPARE(s.c.lbTCPClient->count(), 1);
@@ -374,7 +329,7 @@ void TestClientTable::roleSwitchEmptiesListAndTable_data()
 void TestClientTable::roleSwitchEmptiesListAndTable()
 {
     QFETCH(bool, toServer);
-    NetWindow f;
+    WindowRig f;
     f.setRole(!toServer);
     // Left-overs that the switch must not keep.
     ClientTable &table = f.w->clients();

@@ -5,7 +5,7 @@
 #include "controls/RadioGroup.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
-#include "support/TestEnv.h"
+#include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
 #include <QAction>
@@ -41,33 +41,28 @@ private slots:
 private:
     QString textOf(const QString &name, const QString &property) const;
 
-    std::unique_ptr<TestEnv> m_env;
-    RecordingAlerts m_alerts;
-    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<WindowRig> m_rig;
 };
 
 void TestMainWindow::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_alerts.messages.clear();
-    m_window = startWindow(m_alerts);
+    m_rig = std::make_unique<WindowRig>();
 }
 
 void TestMainWindow::cleanup()
 {
-    m_window.reset();
-    m_env.reset();
+    m_rig.reset();
 }
 
 QString TestMainWindow::textOf(const QString &name, const QString &property) const
 {
-    QObject *o = name == "frmMain" ? m_window.get() : m_window->findChild<QObject *>(name);
+    QObject *o = name == "frmMain" ? m_rig->w.get() : m_rig->w->findChild<QObject *>(name);
     if (!o)
         return QStringLiteral("<no control %1>").arg(name);
     if (property == "hint")
         return Assign::hintOf(qobject_cast<QWidget *>(o));
     if (property == "caption")
-        return m_window->windowTitle();
+        return m_rig->w->windowTitle();
     if (auto *panel = qobject_cast<TitledPanel *>(o))
         return panel->title();
     if (auto *box = qobject_cast<QGroupBox *>(o))
@@ -171,7 +166,7 @@ void TestMainWindow::startTexts()
 
 void TestMainWindow::itemsOfTheGroups()
 {
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     QCOMPARE(c.rgSendOption->items(),
              QStringList({"同时发往TCP和UDP", "只向TCP发送", "只向UDP发送"}));
     QCOMPARE(c.rgInboundTCP->items(),
@@ -187,7 +182,7 @@ void TestMainWindow::itemsOfTheGroups()
 
 void TestMainWindow::startState()
 {
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     QVERIFY(c.rbServer->isChecked() && !c.rbClient->isChecked());
     QVERIFY(!c.edtRemoteIP->isEnabled());
     QVERIFY(!c.pnServerIO->isHidden() && c.pnClientIO->isHidden());
@@ -200,7 +195,7 @@ void TestMainWindow::startState()
     QVERIFY(c.mmReceive->bytes().isEmpty() && c.mmReceiveUDP->bytes().isEmpty());
     QCOMPARE(c.lbTCPClient->count(), 0);
     QVERIFY(!c.cbAutoSend->isChecked() && !c.cbCycleSend->isChecked());
-    QVERIFY(!m_window->tmAutoSend().isActive() && !m_window->tmCycleSend().isActive());
+    QVERIFY(!m_rig->w->tmAutoSend().isActive() && !m_rig->w->tmCycleSend().isActive());
     for (QWidget *w :
          {static_cast<QWidget *>(c.edtTimer), static_cast<QWidget *>(c.edtCycleTimer),
           static_cast<QWidget *>(c.cbAutoSend), static_cast<QWidget *>(c.cbCycleSend),
@@ -290,16 +285,16 @@ void TestMainWindow::everyControlHasItsName()
                                "pmCopy",
                                "pmCopyCOM"};
     for (const QString &name : names) {
-        const auto found = m_window->findChildren<QObject *>(name);
+        const auto found = m_rig->w->findChildren<QObject *>(name);
         QVERIFY2(found.size() == 1, qPrintable(name));
     }
-    QVERIFY(m_window->findChild<ReceivePane *>("mmReceive"));
-    QVERIFY(m_window->findChild<QPlainTextEdit *>("mmSendData"));
+    QVERIFY(m_rig->w->findChild<ReceivePane *>("mmReceive"));
+    QVERIFY(m_rig->w->findChild<QPlainTextEdit *>("mmSendData"));
 }
 
 void TestMainWindow::sendButtonKeys()
 {
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     QSignalSpy pressed(c.btnSendData, &QPushButton::clicked);
 
     // Alt+Enter from inside the multi-line send area, which keeps plain Enter.
@@ -348,7 +343,7 @@ void TestMainWindow::keyFiltersDropOtherCharacters()
     QFETCH(QString, edit);
     QFETCH(QString, typed);
     QFETCH(QString, kept);
-    auto *e = m_window->findChild<QLineEdit *>(edit);
+    auto *e = m_rig->w->findChild<QLineEdit *>(edit);
     e->clear();
     for (QChar ch : typed) { // QTest::keyClicks takes ASCII only
         const int key = ch.unicode() < 0x80 ? QChar(ch).toUpper().unicode() : 0;

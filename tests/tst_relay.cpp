@@ -2,7 +2,9 @@
 #include "controls/CheckGroup.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
-#include "support/Rig.h"
+#include "net/Binding.h"
+#include "support/WindowRig.h"
+#include "ui/unitMain.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -56,9 +58,11 @@ void TestRelay::serverRoleForwarding()
     QFETCH(int, sender);
     QFETCH(QList<int>, tcpTo);
     QFETCH(bool, udpOut);
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QList<QTcpSocket *> clients = {rig.addClient(), rig.addClient()};
+    QVERIFY2(!clients.contains(nullptr), rig.failure());
     (fromUdp ? rig.c.rgInboundUDP : rig.c.rgInboundTCP)->setItemIndex(option);
 
     const QByteArray data("relay!");
@@ -72,15 +76,15 @@ void TestRelay::serverRoleForwarding()
     QCOMPARE(counter(fromUdp ? rig.c.lbUDPRX : rig.c.lbRX), data.size());
     for (int i = 0; i < clients.size(); ++i) {
         if (tcpTo.contains(i))
-            QCOMPARE(Rig::received(clients[i], data.size()), data);
+            QCOMPARE(WindowRig::received(clients[i], data.size()), data);
         else
-            QVERIFY(Rig::quiet(clients[i]));
+            QVERIFY(WindowRig::quiet(clients[i]));
     }
     QCOMPARE(counter(rig.c.lbTX), int(tcpTo.size() * data.size()));
     if (udpOut)
         QCOMPARE(rig.datagram(), data);
     else
-        QVERIFY(Rig::quiet(&rig.udpPeer));
+        QVERIFY(WindowRig::quiet(&rig.udpPeer));
     QCOMPARE(counter(rig.c.lbUDPTX), udpOut ? data.size() : 0);
     if (option == 2) // with nothing selected the first entry becomes selected
         QCOMPARE(rig.c.lbTCPClient->currentRow(), 0);
@@ -101,8 +105,10 @@ void TestRelay::clientRoleForwarding()
 {
     QFETCH(bool, fromUdp);
     QFETCH(bool, ticked);
-    Rig rig;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
     QTcpSocket *server = rig.connectAsClient();
+    QVERIFY2(server, rig.failure());
     rig.c.cgClientIO->setChecked(fromUdp ? 0 : 1, ticked);
 
     const QByteArray data("bridge");
@@ -114,24 +120,26 @@ void TestRelay::clientRoleForwarding()
 
     if (fromUdp) {
         if (!ticked)
-            QCOMPARE(Rig::received(server, data.size()), data);
+            QCOMPARE(WindowRig::received(server, data.size()), data);
         else
-            QVERIFY(Rig::quiet(server));
+            QVERIFY(WindowRig::quiet(server));
         QCOMPARE(counter(rig.c.lbTX), ticked ? 0 : data.size());
     } else {
         if (!ticked)
             QCOMPARE(rig.datagram(), data);
         else
-            QVERIFY(Rig::quiet(&rig.udpPeer));
+            QVERIFY(WindowRig::quiet(&rig.udpPeer));
         QCOMPARE(counter(rig.c.lbUDPTX), ticked ? 0 : data.size());
     }
 }
 
 void TestRelay::stoppedDisplayStillCountsAndForwards()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *client = rig.addClient();
+    QVERIFY2(client, rig.failure());
     rig.c.cbAutoClear->setChecked(true);
     rig.c.mmReceive->setBytes(QByteArray("line\r\n").repeated(60));
     const QByteArray before = rig.c.mmReceive->bytes();
@@ -161,8 +169,9 @@ void TestRelay::autoClear()
 {
     QFETCH(int, lines);
     QFETCH(bool, cleared);
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     rig.c.cbAutoClear->setChecked(true);
     const QByteArray old = QByteArray("x\r\n").repeated(lines);
     rig.c.mmReceiveUDP->setBytes(old);
@@ -173,9 +182,11 @@ void TestRelay::autoClear()
 
 void TestRelay::zeroByteEndsTheShownText()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *client = rig.addClient();
+    QVERIFY2(client, rig.failure());
     const QByteArray data("ab\0cd", 5);
     client->write(data);
     QCOMPARE(rig.datagram(), data);
@@ -186,9 +197,11 @@ void TestRelay::zeroByteEndsTheShownText()
 
 void TestRelay::lineBreaksByRole()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *client = rig.addClient();
+    QVERIFY2(client, rig.failure());
     client->write("a\n");
     QCOMPARE(rig.datagram(), QByteArray("a\n"));
     QCOMPARE(rig.c.mmReceive->bytes(), QByteArray("a\n")); // kept in the server role
@@ -196,16 +209,19 @@ void TestRelay::lineBreaksByRole()
     rig.sendDatagram("b\n");
     QTRY_COMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("b\r\n"));
 
-    Rig clientRig;
+    WindowRig clientRig;
+    QVERIFY2(clientRig.startPeers(), clientRig.failure());
     QTcpSocket *server = clientRig.connectAsClient();
+    QVERIFY2(server, clientRig.failure());
     server->write("c\n");
     QTRY_COMPARE(clientRig.c.mmReceive->bytes(), QByteArray("c\r\n"));
 }
 
 void TestRelay::hexDisplayRunsChunksTogether()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     rig.c.cbHexDisplay->click();
     rig.sendDatagram("AB");
     QTRY_COMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("41 42 "));
@@ -217,25 +233,28 @@ void TestRelay::hexDisplayRunsChunksTogether()
 
 void TestRelay::datagramSizes()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *client = rig.addClient();
+    QVERIFY2(client, rig.failure());
     rig.c.btnStopDisplay->click();
     rig.sendDatagram(QByteArray(9000, 'x')); // too large: dropped unseen and uncounted
     rig.sendDatagram(QByteArray(8192, 'y'));
     rig.sendDatagram(QByteArray());
-    QCOMPARE(Rig::received(client, 8192), QByteArray(8192, 'y'));
+    QCOMPARE(WindowRig::received(client, 8192), QByteArray(8192, 'y'));
     QTRY_COMPARE(counter(rig.c.lbUDPRX), 8192);
     QCOMPARE(counter(rig.c.lbTX), 8192);
-    QVERIFY(Rig::quiet(client));
+    QVERIFY(WindowRig::quiet(client));
 }
 
 void TestRelay::burstLongerThanOneTurnThenMore()
 {
     // More datagrams than one turn of the event loop handles: the rest waits for the
     // next turn, and datagrams that come later are still read.
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     const int burst = 3000;
     for (int i = 0; i < burst; ++i)
         rig.sendDatagram(QByteArray(64, char('a' + i % 26)));
@@ -248,9 +267,11 @@ void TestRelay::burstLongerThanOneTurnThenMore()
 
 void TestRelay::largeTcpWritesBecomeDatagramsOfAtMost8192()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *client = rig.addClient();
+    QVERIFY2(client, rig.failure());
     rig.c.btnStopDisplay->click();
     QByteArray data(100000, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
@@ -270,8 +291,10 @@ void TestRelay::largeTcpWritesBecomeDatagramsOfAtMost8192()
 
 void TestRelay::badDestinationPortWarnsPerChunk()
 {
-    Rig rig;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
     QTcpSocket *server = rig.connectAsClient();
+    QVERIFY2(server, rig.failure());
     rig.c.edtUDPRemotePort->setText("");
     server->write("one");
     QTRY_COMPARE(rig.alerts.texts(), QStringList({"数据发往UDP网络失败"}));
@@ -285,10 +308,14 @@ void TestRelay::badDestinationPortWarnsPerChunk()
 
 void TestRelay::datagramBeforeTheConnectionCountsOnly()
 {
-    Rig rig;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
     rig.c.rbClient->click();
-    rig.bind("192.0.2.1", 9); // never answers: the connection stays pending
-    if (rig.window->endpoints().TCPClient->state() != QAbstractSocket::ConnectingState)
+    // Never answers: the connection stays pending, unless this machine refuses the
+    // address at once, which ends the bind with its box.
+    const bool bound = rig.bind("192.0.2.1", 9);
+    QVERIFY2(bound || rig.alerts.texts() == QStringList{Binding::kCannotConnect}, rig.failure());
+    if (rig.w->endpoints().TCPClient->state() != QAbstractSocket::ConnectingState)
         QSKIP("this machine refuses the documentation address at once");
     rig.sendDatagram("early");
     QTRY_COMPARE(counter(rig.c.lbTX), 5);

@@ -4,9 +4,10 @@
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/SendEngine.h"
+#include "net/Binding.h"
 #include "net/ClientTable.h"
-#include "support/Rig.h"
 #include "support/TestEnv.h"
+#include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
@@ -62,31 +63,34 @@ void TestSendEngine::sendOptionRoutes()
     QFETCH(int, option);
     QFETCH(bool, tcp);
     QFETCH(bool, udp);
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *peer = server ? rig.addClient() : rig.connectAsClient();
     rig.send("ping", option);
 
     if (tcp)
-        QCOMPARE(Rig::received(peer, 4), QByteArray("ping"));
+        QCOMPARE(WindowRig::received(peer, 4), QByteArray("ping"));
     QCOMPARE(counter(rig.c.lbTX), tcp ? 4 : 0);
     QCOMPARE(counter(rig.c.lbUDPTX), udp ? 4 : 0);
     if (udp)
         QCOMPARE(rig.datagram(), QByteArray("ping"));
-    QVERIFY(Rig::quiet(&rig.udpPeer));
+    QVERIFY(WindowRig::quiet(&rig.udpPeer));
     QVERIFY(rig.alerts.messages.isEmpty());
-    QVERIFY(Rig::quiet(peer));
+    QVERIFY(WindowRig::quiet(peer));
 }
 
 void TestSendEngine::broadcastToThreeClients()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QList<QTcpSocket *> peers = {rig.addClient(), rig.addClient(), rig.addClient()};
+    QVERIFY2(!peers.contains(nullptr), rig.failure());
     rig.c.cbBroadcast->setChecked(true);
     rig.send("hello", 0);
     for (QTcpSocket *peer : peers)
-        QCOMPARE(Rig::received(peer, 5), QByteArray("hello"));
+        QCOMPARE(WindowRig::received(peer, 5), QByteArray("hello"));
     QCOMPARE(counter(rig.c.lbTX), 15);
     QCOMPARE(counter(rig.c.lbUDPTX), 5);
     QCOMPARE(rig.datagram(), QByteArray("hello"));
@@ -94,33 +98,37 @@ void TestSendEngine::broadcastToThreeClients()
 
 void TestSendEngine::selectedClientOnly()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *first = rig.addClient();
+    QVERIFY2(first, rig.failure());
     QTcpSocket *second = rig.addClient();
+    QVERIFY2(second, rig.failure());
     QVERIFY(rig.c.lbTCPClient->selectedItems().isEmpty());
     rig.send("x", 1);
     QCOMPARE(rig.c.lbTCPClient->currentRow(), 0);
-    QCOMPARE(Rig::received(first, 1), QByteArray("x"));
-    QVERIFY(Rig::quiet(second));
+    QCOMPARE(WindowRig::received(first, 1), QByteArray("x"));
+    QVERIFY(WindowRig::quiet(second));
 
     rig.c.lbTCPClient->setCurrentRow(1);
     rig.send("y", 1);
-    QCOMPARE(Rig::received(second, 1), QByteArray("y"));
-    QVERIFY(Rig::quiet(first));
+    QCOMPARE(WindowRig::received(second, 1), QByteArray("y"));
+    QVERIFY(WindowRig::quiet(first));
     QCOMPARE(counter(rig.c.lbTX), 2);
 }
 
 void TestSendEngine::noClientsStopsTheWholeSend()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     rig.send("abc", 0);
     QCOMPARE(rig.alerts.texts(),
              QStringList({"没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，"
                           "请更改发送设置！"}));
     QCOMPARE(rig.alerts.messages[0].kind, QStringLiteral("warning"));
-    QVERIFY(Rig::quiet(&rig.udpPeer));
+    QVERIFY(WindowRig::quiet(&rig.udpPeer));
 
     rig.alerts.messages.clear();
     rig.send("abc", 2);
@@ -130,11 +138,14 @@ void TestSendEngine::noClientsStopsTheWholeSend()
 
 void TestSendEngine::pendingClientConnectionCountsSilently()
 {
-    Rig rig;
-    // An address that never answers keeps the connection pending.
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    // An address that never answers keeps the connection pending, unless this machine
+    // refuses it at once, which ends the bind with its box.
     rig.c.rbClient->click();
-    rig.bind("192.0.2.1", 9);
-    if (rig.window->endpoints().TCPClient->state() != QAbstractSocket::ConnectingState)
+    const bool bound = rig.bind("192.0.2.1", 9);
+    QVERIFY2(bound || rig.alerts.texts() == QStringList{Binding::kCannotConnect}, rig.failure());
+    if (rig.w->endpoints().TCPClient->state() != QAbstractSocket::ConnectingState)
         QSKIP("this machine refuses the documentation address at once");
     rig.send("12345", 0);
     QCOMPARE(counter(rig.c.lbTX), 5);
@@ -163,15 +174,17 @@ void TestSendEngine::udpPartFailsAfterTcpPart()
     QFETCH(QString, host);
     QFETCH(QString, port);
     QFETCH(int, size);
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     QTcpSocket *peer = rig.addClient();
+    QVERIFY2(peer, rig.failure());
     rig.c.edtUDPRemoteIP->setText(host);
     if (port != "peer")
         rig.c.edtUDPRemotePort->setText(port);
     const QString text(size, QLatin1Char('z'));
     rig.send(text, 0);
-    QCOMPARE(Rig::received(peer, size).size(), size);
+    QCOMPARE(WindowRig::received(peer, size).size(), size);
     QCOMPARE(counter(rig.c.lbTX), size);
     QCOMPARE(counter(rig.c.lbUDPTX), 0);
     QCOMPARE(rig.alerts.texts(), QStringList({"数据发往UDP网络失败"}));
@@ -179,8 +192,9 @@ void TestSendEngine::udpPartFailsAfterTcpPart()
 
 void TestSendEngine::emptySendAreaSendsEmptyDatagram()
 {
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     rig.send("", 2);
     QVERIFY(QTest::qWaitFor([&] { return rig.udpPeer.hasPendingDatagrams(); }));
     const QNetworkDatagram d = rig.udpPeer.receiveDatagram();
@@ -213,8 +227,9 @@ void TestSendEngine::payloadBytes()
     QFETCH(QString, text);
     QFETCH(bool, hex);
     QFETCH(QByteArray, bytes);
-    Rig rig;
-    rig.bind();
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
     rig.send(text, 2, hex);
     QCOMPARE(rig.datagram(), bytes);
     QCOMPARE(rig.c.mmSendData->toPlainText(), text); // the send area is left as it was
@@ -222,37 +237,40 @@ void TestSendEngine::payloadBytes()
 
 void TestSendEngine::unboundRefusesEverySend()
 {
-    Rig rig;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
     rig.send("abc", 2);
     QTest::keyClick(rig.c.mmReceive, 'A');
     QTest::keyClick(rig.c.mmReceiveUDP, 'B');
     QCOMPARE(rig.alerts.texts(), QStringList({"请先绑定接口", "请先绑定接口", "请先绑定接口"}));
     QCOMPARE(rig.alerts.messages[0].kind, QStringLiteral("information"));
-    QVERIFY(Rig::quiet(&rig.udpPeer));
+    QVERIFY(WindowRig::quiet(&rig.udpPeer));
 
     // A hex text that ends in a line break is refused by the send button.
-    rig.bind();
+    QVERIFY2(rig.bind(), rig.failure());
     rig.alerts.messages.clear();
     rig.send("41 42\n", 2, true);
     QCOMPARE(rig.alerts.texts(), QStringList({"含有非16进制数据，不能以16进制模式发送"}));
-    QVERIFY(Rig::quiet(&rig.udpPeer));
+    QVERIFY(WindowRig::quiet(&rig.udpPeer));
 }
 
 void TestSendEngine::keystrokes()
 {
-    Rig rig;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
     QTcpSocket *server = rig.connectAsClient();
+    QVERIFY2(server, rig.failure());
     rig.c.rgSendOption->setItemIndex(2); // keystrokes ignore the send option
     rig.c.cbSendHex->setChecked(true);   // ... and the hex box
 
     QTest::keyClick(rig.c.mmReceive, 'A');
-    QCOMPARE(Rig::received(server, 1), QByteArray("A"));
+    QCOMPARE(WindowRig::received(server, 1), QByteArray("A"));
     QCOMPARE(counter(rig.c.lbTX), 1);
     QCOMPARE(rig.c.mmSendData->toPlainText(), QStringLiteral("A"));
     QVERIFY(rig.c.mmReceive->bytes().isEmpty());
 
     QTest::keyClick(rig.c.mmReceive, Qt::Key_Return);
-    QCOMPARE(Rig::received(server, 1), QByteArray("\r"));
+    QCOMPARE(WindowRig::received(server, 1), QByteArray("\r"));
     QCOMPARE(counter(rig.c.lbTX), 2);
 
     QTest::keyClick(rig.c.mmReceiveUDP, 'u');
@@ -264,7 +282,8 @@ void TestSendEngine::keystrokes()
 
 void TestSendEngine::clearSendArea()
 {
-    Rig rig;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
     rig.c.mmSendData->setPlainText("something");
     rig.c.cbSendHex->setChecked(true);
     rig.c.btnClearSend->click();

@@ -3,6 +3,7 @@
 #include "platform/SettingsKey.h"
 #include "ui/unitMain.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QSettings>
 #include <QTest>
@@ -26,6 +27,13 @@ QString TestEnv::configFile() const
     return m_dir.filePath(QStringLiteral("config/%1/%2.conf")
                               .arg(QLatin1String(SettingsKey::organization()),
                                    QLatin1String(SettingsKey::application())));
+}
+
+void RecordingAlerts::record(const QString &kind, const QString &text)
+{
+    if (captionOf)
+        captionsAtBox << captionOf->text();
+    messages.append({kind, text});
 }
 
 QStringList RecordingAlerts::texts() const

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QAbstractButton;
 class TfrmMain;
 
 // A private settings folder and runtime folder for one test, so that tests run
@@ -28,12 +29,19 @@ public:
         QString kind; // "warning", "information", "error"
         QString text;
     };
-    void warning(const QString &text) override { messages.append({"warning", text}); }
-    void information(const QString &text) override { messages.append({"information", text}); }
-    void error(const QString &text) override { messages.append({"error", text}); }
+    void warning(const QString &text) override { record("warning", text); }
+    void information(const QString &text) override { record("information", text); }
+    void error(const QString &text) override { record("error", text); }
 
     QStringList texts() const;
     QList<Message> messages;
+    // When set, the button's caption as each box was shown: tells "box, then
+    // unbound" from "unbound, then box".
+    const QAbstractButton *captionOf = nullptr;
+    QStringList captionsAtBox;
+
+private:
+    void record(const QString &kind, const QString &text);
 };
 
 // A main window as the program shows it, with recorded message boxes.

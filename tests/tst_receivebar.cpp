@@ -2,7 +2,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/ReceiveBar.h"
-#include "support/TestEnv.h"
+#include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
@@ -24,22 +24,17 @@ private slots:
     void saveWritesBothPanes();
 
 private:
-    std::unique_ptr<TestEnv> m_env;
-    RecordingAlerts m_alerts;
-    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<WindowRig> m_rig;
 };
 
 void TestReceiveBar::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_alerts.messages.clear();
-    m_window = startWindow(m_alerts);
+    m_rig = std::make_unique<WindowRig>();
 }
 
 void TestReceiveBar::cleanup()
 {
-    m_window.reset();
-    m_env.reset();
+    m_rig.reset();
 }
 
 void TestReceiveBar::hexDisplayRoundTrip_data()
@@ -61,7 +56,7 @@ void TestReceiveBar::hexDisplayRoundTrip()
     QFETCH(QByteArray, udp);
     QFETCH(QByteArray, tcpHex);
     QFETCH(QByteArray, udpHex);
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     c.mmReceive->setBytes(tcp);
     c.mmReceiveUDP->setBytes(udp);
     c.cbHexDisplay->click();
@@ -70,12 +65,12 @@ void TestReceiveBar::hexDisplayRoundTrip()
     c.cbHexDisplay->click();
     QCOMPARE(c.mmReceive->bytes(), tcp);
     QCOMPARE(c.mmReceiveUDP->bytes(), udp);
-    QVERIFY(m_alerts.messages.isEmpty());
+    QVERIFY(m_rig->alerts.messages.isEmpty());
 }
 
 void TestReceiveBar::conversionErrorLeavesThePaneAlone()
 {
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     c.cbHexDisplay->click();
     c.mmReceive->setBytes("41 00 42 ");
     const QByteArray udp("41 42 \r\nplain text");
@@ -84,13 +79,13 @@ void TestReceiveBar::conversionErrorLeavesThePaneAlone()
     QVERIFY(!c.cbHexDisplay->isChecked());
     QCOMPARE(c.mmReceive->bytes(), QByteArray("A")); // shown up to the zero byte
     QCOMPARE(c.mmReceiveUDP->bytes(), udp);
-    QCOMPARE(m_alerts.messages.size(), 1);
-    QCOMPARE(m_alerts.messages[0].kind, QStringLiteral("error"));
+    QCOMPARE(m_rig->alerts.messages.size(), 1);
+    QCOMPARE(m_rig->alerts.messages[0].kind, QStringLiteral("error"));
 }
 
 void TestReceiveBar::stopAndClear()
 {
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     c.btnStopDisplay->click();
     QCOMPARE(c.btnStopDisplay->text(), QStringLiteral("继续显示接收"));
     c.btnStopDisplay->click();
@@ -118,14 +113,14 @@ void TestReceiveBar::saveWritesBothPanes()
 {
     QFETCH(QByteArray, tcp);
     QFETCH(QByteArray, udp);
-    const MainControls &c = m_window->controls();
+    const MainControls &c = m_rig->c;
     c.mmReceive->setBytes(tcp);
     c.mmReceiveUDP->setBytes(udp);
     c.btnSaveData->click();
 
-    QCOMPARE(m_alerts.messages.size(), 1);
-    QCOMPARE(m_alerts.messages[0].kind, QStringLiteral("information"));
-    const QStringList lines = m_alerts.messages[0].text.split(QLatin1Char('\r'));
+    QCOMPARE(m_rig->alerts.messages.size(), 1);
+    QCOMPARE(m_rig->alerts.messages[0].kind, QStringLiteral("information"));
+    const QStringList lines = m_rig->alerts.messages[0].text.split(QLatin1Char('\r'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[2], QStringLiteral("保存成功"));
     const QString date = QDate::currentDate().toString(Qt::ISODate);
@@ -143,4 +138,4 @@ void TestReceiveBar::saveWritesBothPanes()
 }
 
 QTEST_MAIN(TestReceiveBar)
-#include "tst_receivepanes.moc"
+#include "tst_receivebar.moc"
