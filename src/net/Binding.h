@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/BindingEdits.h"
 #include "net/Endpoints.h"
 
 #include <QAbstractSocket>
@@ -31,14 +32,7 @@ class TitledPanel;
 class Binding : public QObject {
     Q_OBJECT
 public:
-    struct Controls {
-        QRadioButton *rbServer = nullptr;
-        QRadioButton *rbClient = nullptr;
-        QLineEdit *edtRemoteIP = nullptr;
-        QLineEdit *edtPort = nullptr;
-        QLineEdit *edtUDPPort = nullptr;
-        QLineEdit *edtUDPRemoteIP = nullptr;
-        QLineEdit *edtUDPRemotePort = nullptr;
+    struct Controls : BindingEdits {
         QPushButton *btnActivate = nullptr;
         Shape *shBinding = nullptr;
         Shape *shBindingIn = nullptr;

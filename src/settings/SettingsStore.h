@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/BindingEdits.h"
 #include "controls/ListEntries.h"
 
 #include <QString>
@@ -21,14 +22,7 @@ class WindowGeometry;
 // of a user action (their handlers run).
 class SettingsStore {
 public:
-    struct Controls {
-        QRadioButton *rbServer = nullptr;
-        QRadioButton *rbClient = nullptr;
-        QLineEdit *edtRemoteIP = nullptr;
-        QLineEdit *edtPort = nullptr;
-        QLineEdit *edtUDPPort = nullptr;
-        QLineEdit *edtUDPRemoteIP = nullptr;
-        QLineEdit *edtUDPRemotePort = nullptr;
+    struct Controls : BindingEdits {
         PerEntry<QCheckBox *> cb{};
         PerEntry<QLineEdit *> edt{};
         RadioGroup *rgSendOption = nullptr;

@@ -3,12 +3,18 @@
 // Members in the order each struct declares them.
 namespace SubsystemControls {
 
+namespace {
+BindingEdits bindingEdits(const MainControls &c)
+{
+    return {c.rbServer,   c.rbClient,       c.edtRemoteIP,     c.edtPort,
+            c.edtUDPPort, c.edtUDPRemoteIP, c.edtUDPRemotePort};
+}
+} // namespace
+
 Binding::Controls binding(const MainControls &c)
 {
-    return {c.rbServer,    c.rbClient,       c.edtRemoteIP,      c.edtPort,
-            c.edtUDPPort,  c.edtUDPRemoteIP, c.edtUDPRemotePort, c.btnActivate,
-            c.shBinding,   c.shBindingIn,    c.pnSetting,        c.pnStatus,
-            c.lbTCPClient, c.pnServerIO,     c.pnClientIO,       c.pnConnectionList};
+    return {bindingEdits(c), c.btnActivate, c.shBinding,  c.shBindingIn, c.pnSetting,
+            c.pnStatus,      c.lbTCPClient, c.pnServerIO, c.pnClientIO,  c.pnConnectionList};
 }
 
 ServerClients::Controls serverClients(const MainControls &c)
@@ -51,9 +57,8 @@ TimedSend::Controls timedSend(const MainControls &c)
 
 SettingsStore::Controls settingsStore(const MainControls &c)
 {
-    return {c.rbServer,       c.rbClient,         c.edtRemoteIP,  c.edtPort,     c.edtUDPPort,
-            c.edtUDPRemoteIP, c.edtUDPRemotePort, c.cb,           c.edt,         c.rgSendOption,
-            c.cgClientIO,     c.rgInboundUDP,     c.rgInboundTCP, c.cbAutoClear, c.cbHexDisplay};
+    return {bindingEdits(c), c.cb,           c.edt,         c.rgSendOption, c.cgClientIO,
+            c.rgInboundUDP,  c.rgInboundTCP, c.cbAutoClear, c.cbHexDisplay};
 }
 
 WindowGeometry::Controls windowGeometry(const MainControls &c)
