@@ -63,7 +63,7 @@ Field geometryField(const QString &name, qint32 fallback, std::function<int()> g
             [set](const Value &v) { set(std::get<qint32>(v)); }};
 }
 
-std::optional<Value> read(const SettingsKey &key, const QString &name, const Value &like)
+std::optional<Value> readValue(const SettingsKey &key, const QString &name, const Value &like)
 {
     if (std::holds_alternative<qint32>(like)) {
         if (const auto v = key.readInteger(name))
@@ -77,7 +77,7 @@ std::optional<Value> read(const SettingsKey &key, const QString &name, const Val
     return std::nullopt;
 }
 
-void write(SettingsKey &key, const QString &name, const Value &value)
+void writeValue(SettingsKey &key, const QString &name, const Value &value)
 {
     if (const auto *n = std::get_if<qint32>(&value))
         key.writeInteger(name, *n);
@@ -139,13 +139,13 @@ QString SettingsStore::copyKey(int copy)
 void SettingsStore::write(SettingsKey &key, const Fields &fields, bool fallbacks)
 {
     for (const Field &f : fields)
-        ::write(key, f.name, fallbacks ? f.fallback : f.current());
+        writeValue(key, f.name, fallbacks ? f.fallback : f.current());
 }
 
 bool SettingsStore::load(const SettingsKey &key, const Fields &fields)
 {
     for (const Field &f : fields) {
-        const auto v = read(key, f.name, f.fallback);
+        const auto v = readValue(key, f.name, f.fallback);
         if (!v)
             return false;
         f.show(*v);
