@@ -379,10 +379,10 @@ void TestReceivePane::typedKeysAreEmittedNotShown_data()
     QTest::newRow("Up") << int(Qt::Key_Up) << none << "" << QByteArray();
     QTest::newRow("PageDown") << int(Qt::Key_PageDown) << none << "" << QByteArray();
     QTest::newRow("Delete") << int(Qt::Key_Delete) << none << "\x7f" << QByteArray();
-    QTest::newRow("Ctrl+A selects")
-        << int(Qt::Key_A) << int(Qt::ControlModifier) << "\x01" << QByteArray();
-    QTest::newRow("Ctrl+C copies")
-        << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << QByteArray();
+    QTest::newRow("Ctrl+A is typed, not select all")
+        << int(Qt::Key_A) << int(Qt::ControlModifier) << "\x01" << QByteArray("\x01");
+    QTest::newRow("Ctrl+C is typed, not copy")
+        << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << QByteArray("\x03");
 }
 
 void TestReceivePane::typedKeysAreEmittedNotShown()
@@ -432,13 +432,6 @@ void TestReceivePane::selectAllAndCopy()
 
     pane->selectAll();
     pane->copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), Gbk::decode(content));
-
-    // The keyboard does the same.
-    QGuiApplication::clipboard()->clear();
-    pane->setSelection(0, 0);
-    QTest::keyClick(pane.get(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(pane.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), Gbk::decode(content));
 }
 

@@ -3,11 +3,28 @@
 #include "bytes/Gbk.h"
 
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
 namespace KeyPress {
 namespace {
+
+// The bytes of the characters a key press types into an edit: bytesOf, or the
+// printable text an edit also takes with Alt. Keys without a character (Delete,
+// arrows) type nothing, whatever text the platform gives them.
+QByteArray typedInto(const QKeyEvent *key)
+{
+    const QByteArray typed = bytesOf(key);
+    if (!typed.isEmpty())
+        return typed;
+    const QString text = key->text();
+    for (QChar ch : text) {
+        if (!ch.isPrint())
+            return QByteArray();
+    }
+    return Gbk::encode(text);
+}
 
 class Filter : public QObject {
 public:
@@ -20,9 +37,28 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress)
+            return dropsKey(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::InputMethod)
+            filterCommit(static_cast<QInputMethodEvent *>(event));
+        return false;
+    }
+
+private:
+    // True when the handler drops a byte of the typed character.
+    bool drops(const QByteArray &bytes) const
+    {
+        for (char b : bytes) {
+            char c = b;
+            m_handler(c);
+            if (c == 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool dropsKey(const QKeyEvent *key) const
+    {
         // Enter belongs to the window's default button and Tab to the focus chain
         // before any key filter sees them.
         switch (key->key()) {
@@ -34,18 +70,28 @@ protected:
         default:
             break;
         }
-        // An edit also takes text typed with Alt, so that counts as typed here.
-        QByteArray typed = bytesOf(key);
-        if (typed.isEmpty())
-            typed = Gbk::encode(key->text());
-        char c = typed.isEmpty() ? 0 : typed[0];
-        if (c == 0)
-            return false;
-        m_handler(c);
-        return c == 0;
+        return drops(typedInto(key));
     }
 
-private:
+    // An input method's commit is typed text too: each of its characters passes the
+    // handler as if typed alone. The composition shown meanwhile is not text yet.
+    void filterCommit(QInputMethodEvent *event) const
+    {
+        const QString commit = event->commitString();
+        if (commit.isEmpty())
+            return;
+        QString kept;
+        for (qsizetype i = 0; i < commit.size(); ++i) {
+            const qsizetype n = commit.at(i).isHighSurrogate() && i + 1 < commit.size() ? 2 : 1;
+            const QStringView ch = QStringView(commit).mid(i, n);
+            if (!drops(Gbk::encode(ch)))
+                kept += ch;
+            i += n - 1;
+        }
+        if (kept != commit)
+            event->setCommitString(kept, event->replacementStart(), event->replacementLength());
+    }
+
     std::function<void(char &)> m_handler;
 };
 

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTcpSocket>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 const QString kUnboundMessage = QStringLiteral("请先绑定接口");
@@ -24,6 +25,12 @@ const QString kNotHex = QStringLiteral("含有非16进制数据，不能以16进
 const QString kNoClients = QStringLiteral(
     "没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，请更改发送设置！");
 const QString kTcpFailed = QStringLiteral("数据发往TCP网络失败");
+
+// A block of the send area cannot hold CR or LF themselves (the document turns them
+// into line breaks), so a CR or LF typed into the TCP pane is kept as its control
+// picture, a character GBK has no code for, and read back as the byte it stands for.
+constexpr char16_t kTypedCr = u'\u240D';
+constexpr char16_t kTypedLf = u'\u240A';
 
 } // namespace
 
@@ -51,14 +58,39 @@ bool SendEngine::checkBound(const FailurePolicy &policy)
 
 QString SendEngine::sendAreaText() const
 {
-    // Raw text keeps every character as typed; blocks are the lines.
+    // Blocks are the lines; a line separator (Shift+Enter, or pasted) breaks a
+    // line inside a block. Every line break the user types is CR LF.
     QString text;
-    for (QTextBlock b = m_c.mmSendData->document()->begin(); b.isValid(); b = b.next()) {
-        if (b != m_c.mmSendData->document()->begin())
+    const QTextDocument *doc = m_c.mmSendData->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin())
             text += QLatin1String("\r\n");
-        text += b.text();
+        for (QChar ch : b.text()) {
+            switch (ch.unicode()) {
+            case QChar::LineSeparator:
+                text += QLatin1String("\r\n");
+                break;
+            case kTypedCr:
+                text += QLatin1Char('\r');
+                break;
+            case kTypedLf:
+                text += QLatin1Char('\n');
+                break;
+            default:
+                text += ch;
+            }
+        }
     }
     return text;
+}
+
+void SendEngine::appendTyped(const QString &typed)
+{
+    QString shown = typed;
+    shown.replace(QLatin1Char('\r'), QChar(kTypedCr)).replace(QLatin1Char('\n'), QChar(kTypedLf));
+    QTextCursor end(m_c.mmSendData->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
 }
 
 std::optional<QByteArray> SendEngine::BuildPayload(const QString &text, bool hex)
@@ -123,32 +155,36 @@ SendEngine::Tcp SendEngine::sendTcpServer(const QByteArray &payload)
 
 void SendEngine::mmReceiveKeyPress(char key)
 {
+    const QByteArray payload(1, key);
+    if (sendTyped(payload))
+        appendTyped(m_typed.decode(payload)); // a double-byte character shows whole
+    else
+        m_typed.reset(); // a byte that was not sent begins no character
+}
+
+bool SendEngine::sendTyped(const QByteArray &payload)
+{
     const FailurePolicy policy;
     if (!checkBound(policy))
-        return;
-    const QByteArray payload(1, key);
+        return false;
     if (m_c.rbServer->isChecked()) {
         switch (sendTcpServer(payload)) {
         case Tcp::NoClients:
             m_alerts.warning(kNoClients);
-            return;
+            return false;
         case Tcp::Failed:
             m_alerts.warning(kTcpFailed);
-            return;
+            return false;
         case Tcp::Sent:
-            break;
+            return true;
         }
-    } else if (m_c.rbClient->isChecked()) {
-        if (!m_outlet.writeToServer(payload)) {
-            m_alerts.warning(kTcpFailed);
-            return;
-        }
-    } else {
-        return;
     }
-    QTextCursor end(m_c.mmSendData->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(Gbk::decode(payload));
+    if (m_c.rbClient->isChecked()) {
+        if (m_outlet.writeToServer(payload))
+            return true;
+        m_alerts.warning(kTcpFailed);
+    }
+    return false;
 }
 
 void SendEngine::mmReceiveUDPKeyPress(char key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bytes/Gbk.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <functional>
@@ -50,10 +52,16 @@ public:
 
     // Checks the binding; tells the user and runs the stop action when unbound.
     bool checkBound(const FailurePolicy &policy);
-    // The send area's text as the user sees it, lines joined by CR LF.
+    // The send area's text as it is sent: every line break CR LF, and a CR or LF
+    // typed into the TCP pane the single character it was.
     QString sendAreaText() const;
 
 private:
+    // Writes a keystroke's byte to the TCP side; false when nothing was sent.
+    bool sendTyped(const QByteArray &payload);
+    // Appends text typed into the TCP pane to the send area.
+    void appendTyped(const QString &typed);
+
     enum class Tcp { Sent, NoClients, Failed };
     Tcp sendTcpServer(const QByteArray &payload);
     void fail(const FailurePolicy &policy, const QString &message);
@@ -61,4 +69,5 @@ private:
     const Controls m_c;
     Outlet &m_outlet;
     Alerts &m_alerts;
+    Gbk::StreamDecoder m_typed; // the bytes typed into the TCP pane, as characters
 };

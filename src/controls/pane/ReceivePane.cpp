@@ -502,9 +502,9 @@ bool ReceivePane::event(QEvent *e)
             return true;
         }
     } else if (e->type() == QEvent::ShortcutOverride) {
-        // Copy and select all belong to the pane even when the window has shortcuts.
-        auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll)) {
+        // A key that types a character is the pane's to send, even when the window
+        // has a shortcut on it (Ctrl+C is 3, for a device's console).
+        if (!KeyPress::bytesOf(static_cast<QKeyEvent *>(e)).isEmpty()) {
             e->accept();
             return true;
         }
@@ -551,14 +551,7 @@ bool ReceivePane::handleNavigation(QKeyEvent *e)
 // none of them. Keys are mapped the way its character messages are.
 void ReceivePane::keyPressEvent(QKeyEvent *e)
 {
-    if (e->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    if (e->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
+    // Copying and selecting all are the edit menu's; their keys are characters here.
     if (handleNavigation(e))
         return;
     // Ctrl+Tab leaves the pane, since Tab itself is a character here.
