@@ -1,5 +1,6 @@
 #include "ui/unitMain.h"
 
+#include "controls/Accessibles.h"
 #include "controls/Assign.h"
 #include "controls/Captions.h"
 #include "controls/CounterLabel.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTcpServer>
@@ -47,6 +49,7 @@
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(alerts)
 {
     setObjectName(QStringLiteral("frmMain"));
+    Accessibles::install();
     if (!m_alerts) {
         m_ownAlerts = std::make_unique<MessageBoxAlerts>(this);
         m_alerts = m_ownAlerts.get();
@@ -180,7 +183,7 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormShow()
 {
-    setStartTexts(this, m_c);
+    setStartTexts(m_c);
 
     m_c.lbIPList->clear();
     m_c.lbIPList->addItems(localIPv4Addresses());
@@ -224,6 +227,8 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // Centred with the stored size that FormShow has just applied.
+        centreOnScreen();
         // The stored panel tops apply once the layout has its final size.
         QTimer::singleShot(0, this, [this] { m_geometry->setLaidOut(); });
     }
@@ -262,12 +267,33 @@ void TfrmMain::placeCloseButton()
 
 void TfrmMain::keyPressEvent(QKeyEvent *event)
 {
-    // The send button is the default button: Enter that no control took presses it.
+    // As on a classic form, Enter on a focused push button presses that button, and
+    // Enter that no control took presses the default button, the send button.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        if (m_c.btnSendData->isEnabled())
+        auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
+        const bool pushButton =
+            focused && !focused->isCheckable() &&
+            (qobject_cast<QPushButton *>(focused) || qobject_cast<QToolButton *>(focused));
+        if (pushButton)
+            focused->click();
+        else if (m_c.btnSendData->isEnabled())
             m_c.btnSendData->click();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TfrmMain::centreOnScreen()
+{
+    const QScreen *display = screen();
+    if (!display)
+        return;
+    const QRect area = display->availableGeometry();
+    // The frame is only known once a window manager has framed the window; until
+    // then frameGeometry() is the window itself.
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    // A window larger than the screen keeps its title bar on it.
+    move(qMax(frame.left(), area.left()), qMax(frame.top(), area.top()));
 }

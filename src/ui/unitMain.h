@@ -57,6 +57,7 @@ protected:
 private:
     void wire();
     void placeCloseButton();
+    void centreOnScreen();
     void btnCounterResetClick();
 
     MainControls m_c{};
