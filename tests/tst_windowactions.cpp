@@ -219,6 +219,16 @@ void TestWindowActions::everyWayRunsTheHandlerOnce()
 
     QTRY_COMPARE(row.shows(rig), row.expected);
     QCOMPARE(clicked.count(), 1);
+    if (way == "accessibility action") {
+        // The tool still sees the kind of control and its new state.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        const QAccessible::Role role = !control->isCheckable() ? QAccessible::Button
+                                       : qobject_cast<QRadioButton *>(control)
+                                           ? QAccessible::RadioButton
+                                           : QAccessible::CheckBox;
+        QCOMPARE(iface->role(), role);
+        QCOMPARE(bool(iface->state().checked), control->isChecked());
+    }
     // Nothing more follows: a second run would undo or repeat the first.
     QTest::qWait(50);
     QCOMPARE(row.shows(rig), row.expected);
@@ -371,7 +381,7 @@ void TestWindowActions::centredOnTheScreen()
         QCOMPARE(w->size(), QSize(width, height));
 
     const QRect area = w->screen()->availableGeometry();
-    const QRect frame = w->frameGeometry();
+    const QRect frame = w->windowHandle()->frameGeometry(); // as the platform knows it
     QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                   .arg(frame.x())
                                                   .arg(frame.y())

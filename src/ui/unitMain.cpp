@@ -45,6 +45,7 @@
 #include <QTcpSocket>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <QWindow>
 
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(alerts)
 {
@@ -227,8 +228,11 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        // Centred with the stored size that FormShow has just applied.
+        // Centred with the stored size that FormShow has just applied, and once more
+        // when first on screen if a window manager has put a frame around it since.
         centreOnScreen();
+        if (QWindow *frame = windowHandle())
+            frame->installEventFilter(this);
         // The stored panel tops apply once the layout has its final size.
         QTimer::singleShot(0, this, [this] { m_geometry->setLaidOut(); });
     }
@@ -284,16 +288,29 @@ void TfrmMain::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *frame = windowHandle();
+    if (watched == frame && event->type() == QEvent::Expose && frame->isExposed()) {
+        frame->removeEventFilter(this);
+        // An X11 window manager tells the frame's size only once it has framed the window.
+        if (!frame->frameMargins().isNull())
+            centreOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfrmMain::centreOnScreen()
 {
     const QScreen *display = screen();
     if (!display)
         return;
     const QRect area = display->availableGeometry();
-    // The frame is only known once a window manager has framed the window; until
-    // then frameGeometry() is the window itself.
-    QRect frame = frameGeometry();
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QRect frame = QRect(QPoint(), size()).marginsAdded(margins);
     frame.moveCenter(area.center());
     // A window larger than the screen keeps its title bar on it.
-    move(qMax(frame.left(), area.left()), qMax(frame.top(), area.top()));
+    frame.moveTopLeft(QPoint(qMax(frame.left(), area.left()), qMax(frame.top(), area.top())));
+    // Placed by its inner rectangle: a window's own idea of its frame may lag behind.
+    setGeometry(frame.marginsRemoved(margins));
 }
