@@ -1,4 +1,5 @@
 #include "app/unitWelcome.h"
+#include "controls/Accessibles.h"
 #include "platform/Alerts.h"
 #include "platform/TerminateSignals.h"
 #include "ui/unitMain.h"
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Accessibles::install(); // before the splash is first asked for its interface
 
     installChineseTranslation();
 

@@ -218,8 +218,11 @@ void Binding::ShowUnboundState()
 
 void Binding::setCaption(const QString &caption)
 {
-    m_form->setWindowTitle(caption);
+    // The frame shows the title plus " — " and the display name unless the title ends
+    // with it, reckoned as the title reaches the platform window: so the display name
+    // goes first. Nothing else sets either of them.
     QGuiApplication::setApplicationDisplayName(caption);
+    m_form->setWindowTitle(caption);
 }
 
 void Binding::TCPClientConnect()

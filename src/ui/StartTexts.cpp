@@ -19,10 +19,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-void setStartTexts(QWidget *form, MainControls &c)
+void setStartTexts(MainControls &c)
 {
-    form->setWindowTitle(Captions::kCaption);
-
+    // The window caption is set with the application's display name, in FormShow.
     c.pnSetting->setTitle(Captions::kUnboundTitle);
     c.epSendList->setTitle(QStringLiteral("待发送数据列表"));
     c.gbTCPClient->setTitle(QStringLiteral("已连接客户端列表"));

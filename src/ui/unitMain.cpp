@@ -1,5 +1,6 @@
 #include "ui/unitMain.h"
 
+#include "controls/Accessibles.h"
 #include "controls/Assign.h"
 #include "controls/Captions.h"
 #include "controls/CounterLabel.h"
@@ -37,16 +38,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <QWindow>
 
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(alerts)
 {
     setObjectName(QStringLiteral("frmMain"));
+    Accessibles::install();
     if (!m_alerts) {
         m_ownAlerts = std::make_unique<MessageBoxAlerts>(this);
         m_alerts = m_ownAlerts.get();
@@ -180,7 +184,7 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormShow()
 {
-    setStartTexts(this, m_c);
+    setStartTexts(m_c);
 
     m_c.lbIPList->clear();
     m_c.lbIPList->addItems(localIPv4Addresses());
@@ -224,6 +228,11 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // Centred with the stored size that FormShow has just applied, and once more
+        // when first on screen if a window manager has put a frame around it since.
+        centreOnScreen();
+        if (QWindow *frame = windowHandle())
+            frame->installEventFilter(this);
         // The stored panel tops apply once the layout has its final size.
         QTimer::singleShot(0, this, [this] { m_geometry->setLaidOut(); });
     }
@@ -262,12 +271,46 @@ void TfrmMain::placeCloseButton()
 
 void TfrmMain::keyPressEvent(QKeyEvent *event)
 {
-    // The send button is the default button: Enter that no control took presses it.
+    // As on a classic form, Enter on a focused push button presses that button, and
+    // Enter that no control took presses the default button, the send button.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        if (m_c.btnSendData->isEnabled())
+        auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
+        const bool pushButton =
+            focused && !focused->isCheckable() &&
+            (qobject_cast<QPushButton *>(focused) || qobject_cast<QToolButton *>(focused));
+        if (pushButton)
+            focused->click();
+        else if (m_c.btnSendData->isEnabled())
             m_c.btnSendData->click();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *frame = windowHandle();
+    if (watched == frame && event->type() == QEvent::Expose && frame->isExposed()) {
+        frame->removeEventFilter(this);
+        // An X11 window manager tells the frame's size only once it has framed the window.
+        if (!frame->frameMargins().isNull())
+            centreOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::centreOnScreen()
+{
+    const QScreen *display = screen();
+    if (!display)
+        return;
+    const QRect area = display->availableGeometry();
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QRect frame = QRect(QPoint(), size()).marginsAdded(margins);
+    frame.moveCenter(area.center());
+    // A window larger than the screen keeps its title bar on it.
+    frame.moveTopLeft(QPoint(qMax(frame.left(), area.left()), qMax(frame.top(), area.top())));
+    // Placed by its inner rectangle: a window's own idea of its frame may lag behind.
+    setGeometry(frame.marginsRemoved(margins));
 }

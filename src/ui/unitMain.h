@@ -53,10 +53,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void wire();
     void placeCloseButton();
+    void centreOnScreen();
     void btnCounterResetClick();
 
     MainControls m_c{};

@@ -1,0 +1,407 @@
+// The window driven from outside, as a user, a screen reader or a test robot does:
+// accessibility actions, Enter on buttons, the frame's title, placement, the
+// window's accessible role.
+#include "bytes/HexCodec.h"
+#include "controls/Assign.h"
+#include "controls/Captions.h"
+#include "controls/CounterLabel.h"
+#include "controls/TitledPanel.h"
+#include "controls/pane/ReceivePane.h"
+#include "support/WindowRig.h"
+#include "ui/unitMain.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <functional>
+
+namespace {
+
+// One control with a handler: how to prepare the window, and what the window shows
+// afterwards, as a text to compare.
+struct HandlerCase {
+    const char *name;
+    std::function<QAbstractButton *(WindowRig &)> control;
+    std::function<void(WindowRig &)> prepare;
+    std::function<QString(WindowRig &)> shows;
+    QString expected;
+};
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QString roleLayout(WindowRig &r)
+{
+    return QStringLiteral("remote IP %1, client options %2, client list %3")
+        .arg(onOff(r.c.edtRemoteIP->isEnabled()), onOff(!r.c.pnClientIO->isHidden()),
+             onOff(!r.c.pnConnectionList->isHidden()));
+}
+
+QAbstractButton *rollButtonOf(TitledPanel *panel)
+{
+    return panel->findChild<QToolButton *>();
+}
+
+const QList<HandlerCase> &handlerCases()
+{
+    static const QList<HandlerCase> cases = {
+        {"cbHexDisplay", [](WindowRig &r) { return r.c.cbHexDisplay; },
+         [](WindowRig &r) {
+             r.c.mmReceive->setBytes("AB");
+             r.c.mmReceiveUDP->setBytes("C");
+         },
+         [](WindowRig &r) {
+             return QString::fromLatin1(r.c.mmReceive->bytes() + '|' + r.c.mmReceiveUDP->bytes());
+         },
+         QString::fromLatin1(HexCodec::FormatHexDisplay("AB") + '|' +
+                             HexCodec::FormatHexDisplay("C"))},
+        {"rbClient", [](WindowRig &r) { return r.c.rbClient; }, [](WindowRig &) {}, roleLayout,
+         "remote IP on, client options on, client list off"},
+        {"rbServer", [](WindowRig &r) { return r.c.rbServer; },
+         [](WindowRig &r) { r.setRole(false); }, roleLayout,
+         "remote IP off, client options off, client list on"},
+        {"btnActivate", [](WindowRig &r) { return r.c.btnActivate; },
+         [](WindowRig &r) {
+             r.setEdits(QStringLiteral("127.0.0.1"), QStringLiteral("0"),
+                        QString::number(r.freeUdpPort()));
+         },
+         [](WindowRig &r) { return r.c.btnActivate->text(); }, Captions::kBound},
+        {"cb7", [](WindowRig &r) { return r.c.cb[6]; }, [](WindowRig &) {},
+         [](WindowRig &r) {
+             // Its handler stores the entry.
+             QSettings file(r.env.configFile(), QSettings::IniFormat);
+             return onOff(file.value("0/Datalist/cb7").toBool());
+         },
+         "on"},
+        {"cbCycleSend", [](WindowRig &r) { return r.c.cbCycleSend; },
+         [](WindowRig &r) {
+             // As while the list is being sent.
+             r.c.cbCycleSend->setChecked(true);
+             r.w->tmCycleSend().start();
+             r.c.btnSendData->setEnabled(false);
+             r.c.cbAutoSend->setEnabled(false);
+         },
+         [](WindowRig &r) {
+             return QStringLiteral("timer %1, send %2, auto send %3")
+                 .arg(onOff(r.w->tmCycleSend().isActive()), onOff(r.c.btnSendData->isEnabled()),
+                      onOff(r.c.cbAutoSend->isEnabled()));
+         },
+         "timer off, send on, auto send on"},
+        {"cbAutoSend", [](WindowRig &r) { return r.c.cbAutoSend; },
+         [](WindowRig &r) {
+             r.c.cbAutoSend->setChecked(true);
+             r.w->tmAutoSend().start();
+             r.c.edtTimer->setEnabled(false);
+             r.c.cbCycleSend->setEnabled(false);
+         },
+         [](WindowRig &r) {
+             return QStringLiteral("timer %1, interval %2, cycle send %3")
+                 .arg(onOff(r.w->tmAutoSend().isActive()), onOff(r.c.edtTimer->isEnabled()),
+                      onOff(r.c.cbCycleSend->isEnabled()));
+         },
+         "timer off, interval on, cycle send on"},
+        {"btnStopDisplay", [](WindowRig &r) { return r.c.btnStopDisplay; }, [](WindowRig &) {},
+         [](WindowRig &r) { return r.c.btnStopDisplay->text(); }, Captions::kStopped},
+        {"btnClearReceive", [](WindowRig &r) { return r.c.btnClearReceive; },
+         [](WindowRig &r) {
+             r.c.mmReceive->setBytes("AB");
+             r.c.mmReceiveUDP->setBytes("C");
+         },
+         [](WindowRig &r) {
+             return QStringLiteral("%1|%2")
+                 .arg(r.c.mmReceive->bytes().size())
+                 .arg(r.c.mmReceiveUDP->bytes().size());
+         },
+         "0|0"},
+        {"btnCounterReset", [](WindowRig &r) { return r.c.btnCounterReset; },
+         [](WindowRig &r) {
+             r.c.lbRX->setText(QStringLiteral("12"));
+             r.c.lbUDPTX->setText(QStringLiteral("7"));
+         },
+         [](WindowRig &r) {
+             return QStringList{r.c.lbRX->text(), r.c.lbTX->text(), r.c.lbUDPRX->text(),
+                                r.c.lbUDPTX->text()}
+                 .join(QLatin1Char(' '));
+         },
+         "0 0 0 0"},
+        {"btnClearSend", [](WindowRig &r) { return r.c.btnClearSend; },
+         [](WindowRig &r) { r.c.mmSendData->setPlainText(QStringLiteral("AT")); },
+         [](WindowRig &r) { return r.c.mmSendData->toPlainText(); }, ""},
+        {"btnSendData", [](WindowRig &r) { return r.c.btnSendData; }, [](WindowRig &) {},
+         [](WindowRig &r) { return r.alerts.texts().join(QLatin1Char('|')); }, "请先绑定接口"},
+        {"pnIOSetting roll button", [](WindowRig &r) { return rollButtonOf(r.c.pnIOSetting); },
+         [](WindowRig &) {}, [](WindowRig &r) { return onOff(r.c.pnIOSetting->isRolled()); },
+         "off"},
+        {"btnClose", [](WindowRig &r) { return r.c.btnClose; }, [](WindowRig &) {},
+         [](WindowRig &r) { return onOff(r.w->isVisible()); }, "off"},
+    };
+    return cases;
+}
+
+// What the frame shows for a title pushed to the platform window: Qt's platform
+// windows add " — " and the display name to a title that does not end with it.
+QString frameText(const QString &title)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title;
+    return title + QString::fromUtf8(" \xe2\x80\x94 ") + name;
+}
+
+} // namespace
+
+class TestWindowActions : public QObject {
+    Q_OBJECT
+private slots:
+    void everyWayRunsTheHandlerOnce_data();
+    void everyWayRunsTheHandlerOnce();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void frameReadsTheCaptionInEveryState();
+    void startCaptionIgnoresAnEarlierDisplayName();
+    void centredOnTheScreen_data();
+    void centredOnTheScreen();
+    void windowHasTheWindowRole();
+};
+
+void TestWindowActions::everyWayRunsTheHandlerOnce_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("way");
+    for (int i = 0; i < handlerCases().size(); ++i)
+        for (const char *way : {"accessibility action", "mouse", "space key"})
+            QTest::addRow("%s by %s", handlerCases()[i].name, way) << i << QString::fromLatin1(way);
+}
+
+void TestWindowActions::everyWayRunsTheHandlerOnce()
+{
+    QFETCH(int, index);
+    QFETCH(QString, way);
+    const HandlerCase &row = handlerCases()[index];
+    WindowRig rig;
+    QAbstractButton *control = row.control(rig);
+    QVERIFY(control);
+    row.prepare(rig);
+    QSignalSpy clicked(control, &QAbstractButton::clicked);
+
+    if (way == "accessibility action") {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        // The action an assistive tool finds offered for this kind of control.
+        const QString action = control->isCheckable() ? QAccessibleActionInterface::toggleAction()
+                                                      : QAccessibleActionInterface::pressAction();
+        QVERIFY2(actions->actionNames().contains(action), qPrintable(action));
+        actions->doAction(action);
+    } else if (way == "mouse") {
+        // A check box or radio button is hit on its indicator at the left.
+        const QPoint at =
+            control->isCheckable() ? QPoint(6, control->height() / 2) : control->rect().center();
+        QTest::mouseClick(control, Qt::LeftButton, {}, at);
+    } else {
+        QTest::keyClick(control, Qt::Key_Space);
+    }
+
+    QTRY_COMPARE(row.shows(rig), row.expected);
+    QCOMPARE(clicked.count(), 1);
+    if (way == "accessibility action") {
+        // The tool still sees the kind of control and its new state.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        const QAccessible::Role role = !control->isCheckable() ? QAccessible::Button
+                                       : qobject_cast<QRadioButton *>(control)
+                                           ? QAccessible::RadioButton
+                                           : QAccessible::CheckBox;
+        QCOMPARE(iface->role(), role);
+        QCOMPARE(bool(iface->state().checked), control->isChecked());
+    }
+    // Nothing more follows: a second run would undo or repeat the first.
+    QTest::qWait(50);
+    QCOMPARE(row.shows(rig), row.expected);
+    QCOMPARE(clicked.count(), 1);
+    if (QByteArray(row.name) != "btnSendData")
+        QVERIFY2(rig.alerts.messages.isEmpty(), qPrintable(rig.alerts.texts().join(" | ")));
+}
+
+void TestWindowActions::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // the button that Enter presses
+
+    const QList<std::pair<const char *, const char *>> rows = {
+        {"btnStopDisplay", "btnStopDisplay"},   // a push button
+        {"btnCounterReset", "btnCounterReset"}, // another
+        {"btn3", "btn3"},                       // a list entry's tool button
+        {"btnClose", "btnClose"},
+        {"btnSendData", "btnSendData"},
+        {"edtUDPRemotePort", "btnSendData"}, // a one-line edit takes no Enter
+        {"cbBroadcast", "btnSendData"},      // nor does a check box
+        {"rbServer", "btnSendData"},         // or a radio button
+        {"lbTCPClient", "btnSendData"},      // or the client list
+    };
+    for (const auto &[focus, pressed] : rows) {
+        QTest::addRow("Enter on %s", focus) << focus << int(Qt::Key_Return) << pressed;
+        QTest::addRow("keypad Enter on %s", focus) << focus << int(Qt::Key_Enter) << pressed;
+    }
+}
+
+void TestWindowActions::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    WindowRig rig;
+    QVERIFY(QTest::qWaitForWindowActive(rig.w.get()));
+    auto *target = rig.w->findChild<QAbstractButton *>(pressed);
+    auto *focused = rig.w->findChild<QWidget *>(focus);
+    QVERIFY(target && focused);
+    QSignalSpy targetClicked(target, &QAbstractButton::clicked);
+    QSignalSpy sendClicked(rig.c.btnSendData, &QAbstractButton::clicked);
+
+    focused->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+
+    QCOMPARE(targetClicked.count(), 1);
+    if (target != rig.c.btnSendData)
+        QCOMPARE(sendClicked.count(), 0);
+
+    // Alt+Enter keeps pressing the send button, wherever the focus is.
+    if (focused->isVisible()) {
+        QTest::keyClick(focused, Qt::Key_Return, Qt::AltModifier);
+        QCOMPARE(sendClicked.count(), target == rig.c.btnSendData ? 2 : 1);
+    }
+}
+
+void TestWindowActions::frameReadsTheCaptionInEveryState()
+{
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QWindow *frame = rig.w->windowHandle();
+    QVERIFY(frame);
+    // Recorded as each title reaches the platform window.
+    QStringList shown;
+    connect(frame, &QWindow::windowTitleChanged, this,
+            [&](const QString &title) { shown << frameText(title); });
+
+    const auto check = [&](const QString &caption) {
+        QCOMPARE(rig.w->windowTitle(), caption);
+        QCOMPARE(frame->title(), caption);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last(), caption);
+        QCOMPARE(frameText(frame->title()), caption);
+        QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    };
+
+    shown << frameText(frame->title()); // the start state, before any change
+    check(Captions::kCaption);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY2(rig.bind(), rig.failure());
+    check(QStringLiteral("Larkspan V3.1——TCP服务器模式"));
+    if (QTest::currentTestFailed())
+        return;
+    rig.clickActivate();
+    check(Captions::kCaption);
+    if (QTest::currentTestFailed())
+        return;
+
+    rig.setRole(false);
+    QVERIFY2(rig.bind(), rig.failure());
+    check(QStringLiteral("Larkspan V3.1——TCP客户端模式"));
+    if (QTest::currentTestFailed())
+        return;
+    rig.clickActivate();
+    check(Captions::kCaption);
+}
+
+void TestWindowActions::startCaptionIgnoresAnEarlierDisplayName()
+{
+    // As another window of the process left it.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Larkspan V3.1——TCP服务器模式"));
+    TestEnv env;
+    RecordingAlerts alerts;
+    TfrmMain w(&alerts);
+    w.winId(); // the platform window exists before the start texts are set
+    QStringList shown;
+    connect(w.windowHandle(), &QWindow::windowTitleChanged, this,
+            [&](const QString &title) { shown << frameText(title); });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.windowTitle(), Captions::kCaption);
+    QCOMPARE(shown, QStringList{Captions::kCaption});
+}
+
+void TestWindowActions::centredOnTheScreen_data()
+{
+    QTest::addColumn<int>("width");  // stored; 0 for a fresh profile
+    QTest::addColumn<int>("height"); // stored
+    QTest::newRow("default size") << 0 << 0;
+    QTest::newRow("stored size") << 600 << 420;
+    QTest::newRow("odd stored size") << 501 << 377;
+}
+
+void TestWindowActions::centredOnTheScreen()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TestEnv env;
+    if (width) {
+        {
+            RecordingAlerts alerts;
+            auto first = startWindow(alerts); // writes the defaults
+            first->close();
+        }
+        QSettings file(env.configFile(), QSettings::IniFormat);
+        file.setValue("0/Win/WinWidth", width);
+        file.setValue("0/Win/WinHeigh", height);
+    }
+    RecordingAlerts alerts;
+    auto w = startWindow(alerts);
+    if (width)
+        QCOMPARE(w->size(), QSize(width, height));
+
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->windowHandle()->frameGeometry(); // as the platform knows it
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())));
+    // Equal margins left and right, above and below, to the pixel that an odd
+    // difference leaves over.
+    QVERIFY(qAbs((frame.left() - area.left()) - (area.right() - frame.right())) <= 1);
+    QVERIFY(qAbs((frame.top() - area.top()) - (area.bottom() - frame.bottom())) <= 1);
+}
+
+void TestWindowActions::windowHasTheWindowRole()
+{
+    WindowRig rig;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(rig.w.get());
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Window);
+    // A screen reader announces the window by its title.
+    QCOMPARE(iface->text(QAccessible::Name), Captions::kCaption);
+}
+
+QTEST_MAIN(TestWindowActions)
+#include "tst_windowactions.moc"
