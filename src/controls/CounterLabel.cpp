@@ -8,11 +8,17 @@ constexpr int kFrameMs = 16;
 
 CounterLabel::CounterLabel(QWidget *parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_repaint.setSingleShot(true);
     m_repaint.setInterval(kFrameMs);
     connect(&m_repaint, &QTimer::timeout, this, [this] {
-        setAccessibleName(text());
+        const QString shown = text();
+        setAccessibleName(shown);
+        // The status bar makes room for a longer count; it is laid out again only
+        // when the count gains or loses a digit.
+        if (shown.size() != m_shownLength) {
+            m_shownLength = shown.size();
+            updateGeometry();
+        }
         update();
     });
     setAccessibleName(text());

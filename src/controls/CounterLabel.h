@@ -5,7 +5,8 @@
 
 // A traffic counter: its caption is the decimal text of a 64-bit count. The count
 // is exact at once; the caption is repainted at most once a frame, so a flood of
-// arrivals costs an addition each, not a relayout of the status bar.
+// arrivals costs an addition each, and the status bar is laid out again only when
+// the count's number of digits changes.
 class CounterLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -28,5 +29,6 @@ private:
     void changed();
 
     qint64 m_count = 0;
+    qsizetype m_shownLength = 1;
     QTimer m_repaint;
 };

@@ -85,11 +85,20 @@ void TitledPanel::applyHeight()
     if (m_rolled) {
         setFixedHeight(kBarHeight + 2);
     } else if (m_openHeight >= 0) {
-        setFixedHeight(m_openHeight);
+        // Taller when the body cannot show its texts whole in the open height.
+        setFixedHeight(qMax(m_openHeight, layout()->minimumSize().height()));
     } else {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
+}
+
+bool TitledPanel::event(QEvent *event)
+{
+    const bool done = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest && !m_rolled && m_openHeight >= 0)
+        applyHeight();
+    return done;
 }
 
 void TitledPanel::mouseDoubleClickEvent(QMouseEvent *event)

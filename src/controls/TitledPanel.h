@@ -23,7 +23,8 @@ public:
     // Setting the state the panel already has does nothing.
     void setRolled(bool rolled);
 
-    // The height the panel has when open; rolled up it keeps only its title bar.
+    // The height the panel has when open, or more if its body needs it to show its
+    // texts whole; rolled up it keeps only its title bar.
     void setOpenHeight(int height);
 
 signals:
@@ -32,6 +33,7 @@ signals:
     void closeClicked();
 
 protected:
+    bool event(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -179,9 +180,15 @@ void ServerClients::drop(QTcpSocket *socket)
 
 void ServerClients::removeEntry(const QString &text)
 {
-    for (int row = 0; row < m_c.lbTCPClient->count(); ++row) {
-        if (m_c.lbTCPClient->item(row)->text() == text) {
-            delete m_c.lbTCPClient->takeItem(row);
+    QListWidget *list = m_c.lbTCPClient;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->text() == text) {
+            // Qt's view would move the current entry, and with it the selection, to a
+            // neighbour; a list box leaves nothing selected when its selected entry goes.
+            if (row == list->currentRow())
+                list->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                        QItemSelectionModel::NoUpdate);
+            delete list->takeItem(row);
             return;
         }
     }

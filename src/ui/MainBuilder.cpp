@@ -3,6 +3,7 @@
 #include "controls/CheckGroup.h"
 #include "controls/CounterLabel.h"
 #include "controls/FileNameEdit.h"
+#include "controls/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "controls/Shape.h"
 #include "controls/TitledPanel.h"
@@ -21,6 +22,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,7 +164,7 @@ void buildIOPanel(QWidget *parent, MainControls &c)
     QHBoxLayout *l = hbox(c.pnIOSetting->body());
 
     c.rgSendOption = make<RadioGroup>(c.pnIOSetting->body(), "rgSendOption");
-    c.rgSendOption->setFixedWidth(151);
+    c.rgSendOption->setPreferredWidth(151);
     l->addWidget(c.rgSendOption);
 
     c.pnServerIO = make<QWidget>(c.pnIOSetting->body(), "pnServerIO");
@@ -169,9 +172,17 @@ void buildIOPanel(QWidget *parent, MainControls &c)
     c.rgInboundTCP = make<RadioGroup>(c.pnServerIO, "rgInboundTCP");
     s->addWidget(c.rgInboundTCP, 1);
     c.rgInboundUDP = make<RadioGroup>(c.pnServerIO, "rgInboundUDP");
-    c.rgInboundUDP->setFixedWidth(167);
+    c.rgInboundUDP->setPreferredWidth(167);
     s->addWidget(c.rgInboundUDP);
     l->addWidget(c.pnServerIO, 1);
+
+    // Their design-time state: three items, the first one set. The settings may
+    // never arrive (a store that cannot be read), and the engines read these.
+    for (RadioGroup *g : {c.rgSendOption, c.rgInboundTCP, c.rgInboundUDP})
+        g->setItems(QStringList(3, QString()));
+    c.rgSendOption->select(SendOption::TcpAndUdp);
+    c.rgInboundTCP->select(InboundTcp::AllClientsToUdp);
+    c.rgInboundUDP->select(InboundUdp::AllClients);
 
     c.pnClientIO = make<QWidget>(c.pnIOSetting->body(), "pnClientIO");
     QHBoxLayout *k = hbox(c.pnClientIO);
@@ -290,7 +301,9 @@ QWidget *counterPanel(QWidget *parent, int width, QLabel *&caption, const char *
     auto *panel = new QFrame(parent);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    panel->setFixedWidth(width);
+    // The inventory's width, wider only while a long count needs it.
+    panel->setMinimumWidth(width);
+    panel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     QHBoxLayout *l = hbox(panel);
     l->setContentsMargins(3, 0, 2, 0);
     caption = make<QLabel>(panel, captionName);
@@ -318,12 +331,10 @@ void buildStatusBar(QWidget *parent, MainControls &c)
     c.pnStatus->setMinimumWidth(20);
     c.pnStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->addWidget(c.pnStatus, 1);
-    // Wider than a classic status bar's panels: counts of a long session run to
-    // nine or ten digits and must stay readable.
-    l->addWidget(counterPanel(c.sbMain, 112, c.lbTCPRX, "lbTCPRX", c.lbRX, "lbRX"));
-    l->addWidget(counterPanel(c.sbMain, 92, c.lbTCPTX, "lbTCPTX", c.lbTX, "lbTX"));
-    l->addWidget(counterPanel(c.sbMain, 116, c.lbUDPR, "lbUDPR", c.lbUDPRX, "lbUDPRX"));
-    l->addWidget(counterPanel(c.sbMain, 92, c.lbUDPT, "lbUDPT", c.lbUDPTX, "lbUDPTX"));
+    l->addWidget(counterPanel(c.sbMain, 87, c.lbTCPRX, "lbTCPRX", c.lbRX, "lbRX"));
+    l->addWidget(counterPanel(c.sbMain, 64, c.lbTCPTX, "lbTCPTX", c.lbTX, "lbTX"));
+    l->addWidget(counterPanel(c.sbMain, 91, c.lbUDPR, "lbUDPR", c.lbUDPRX, "lbUDPRX"));
+    l->addWidget(counterPanel(c.sbMain, 62, c.lbUDPT, "lbUDPT", c.lbUDPTX, "lbUDPTX"));
     c.btnCounterReset = make<QPushButton>(c.sbMain, "btnCounterReset");
     c.btnCounterReset->setFixedSize(47, 20);
     l->addWidget(c.btnCounterReset);
@@ -362,7 +373,67 @@ void buildMenus(QWidget *form, MainControls &c)
         w->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
+// Widens the check boxes and labels of a row of placed controls to show their
+// texts whole and moves each control right of the one before it, as far as needed.
+void fitRow(std::initializer_list<QWidget *> row)
+{
+    int right = -1;
+    for (QWidget *w : row) {
+        if (qobject_cast<QCheckBox *>(w) || qobject_cast<QLabel *>(w))
+            w->resize(qMax(w->width(), w->sizeHint().width()), w->height());
+        if (w->x() <= right)
+            w->move(right + 1, w->y());
+        right = w->geometry().right();
+    }
+}
+
+// Lays `edit` over the run of spaces in `owner`'s text, which begins at `textLeft`
+// in owner. owner and edit are siblings.
+void overSpaces(QWidget *owner, int textLeft, const QString &text, QLineEdit *edit)
+{
+    const QFontMetrics fm = owner->fontMetrics();
+    const qsizetype first = text.indexOf(QLatin1String("  "));
+    if (first < 0)
+        return;
+    qsizetype end = first;
+    while (end < text.size() && text.at(end) == QLatin1Char(' '))
+        ++end;
+    const int gapStart = owner->x() + textLeft + fm.horizontalAdvance(text.left(first));
+    const int gapEnd = owner->x() + textLeft + fm.horizontalAdvance(text.left(end));
+    // The inventory's place where the gap allows it.
+    const int width = qMin(edit->width(), gapEnd - gapStart - 2);
+    const int x = qBound(gapStart + 1, edit->x(), gapEnd - 1 - width);
+    edit->setGeometry(x, edit->y(), width, edit->height());
+}
+
 } // namespace
+
+void fitTextsToFont(MainControls &c)
+{
+    fitRow({c.lbHex, c.lbDataList, c.lbSend});
+    fitRow({c.cbAutoClear, c.cbHexDisplay, c.btnClearReceive, c.btnStopDisplay, c.btnArray,
+            c.btnSaveData});
+    fitRow({c.btnClearSend, c.cbAutoSend, c.lbInteval, c.cbSendHex});
+    fitRow({c.btnSelFile, c.feFileName, c.btnSendFile});
+
+    // The cycle-send text runs along the whole bar: the left column widens when the
+    // bar is too narrow for it.
+    fitRow({c.cbCycleSend});
+    const QMargins m = c.epSendList->layout()->contentsMargins();
+    const int chrome = 2 * c.epSendList->frameWidth() + m.left() + m.right();
+    const int needed = c.cbCycleSend->geometry().right() + 1 + chrome;
+    if (needed > c.pnLeft->width())
+        c.pnLeft->setFixedWidth(needed);
+
+    QStyleOptionButton box;
+    box.initFrom(c.cbCycleSend);
+    box.text = c.cbCycleSend->text();
+    const QRect boxText =
+        c.cbCycleSend->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, c.cbCycleSend);
+    overSpaces(c.cbCycleSend, boxText.left(), c.cbCycleSend->text(), c.edtCycleTimer);
+    overSpaces(c.lbInteval, c.lbInteval->contentsRect().left() + c.lbInteval->margin(),
+               c.lbInteval->text(), c.edtTimer);
+}
 
 void buildMainControls(QWidget *form, MainControls &c)
 {

@@ -185,6 +185,7 @@ void TfrmMain::FormCreate()
 void TfrmMain::FormShow()
 {
     setStartTexts(m_c);
+    fitTextsToFont(m_c);
 
     m_c.lbIPList->clear();
     m_c.lbIPList->addItems(localIPv4Addresses());

@@ -16,7 +16,17 @@
 #include <QRadioButton>
 #include <QTest>
 
-WindowRig::WindowRig() : w(startWindow(alerts)), c(w->controls())
+WindowRig::WindowRig() : WindowRig(nullptr)
+{
+}
+
+WindowRig::WindowRig(const std::function<void(const TestEnv &)> &beforeStart)
+    : w([&] {
+          if (beforeStart)
+              beforeStart(env);
+          return startWindow(alerts);
+      }()),
+      c(w->controls())
 {
     alerts.captionOf = c.btnActivate;
 }

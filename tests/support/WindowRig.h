@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <functional>
 #include <memory>
 
 class ClientTable;
@@ -25,6 +26,9 @@ class TfrmMain;
 class WindowRig {
 public:
     WindowRig();
+    // Runs `beforeStart` in the rig's own folders before the window starts, e.g. to
+    // leave a settings file there for the start-up load.
+    explicit WindowRig(const std::function<void(const TestEnv &)> &beforeStart);
     ~WindowRig();
     WindowRig(const WindowRig &) = delete;
     WindowRig &operator=(const WindowRig &) = delete;
