@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -64,6 +65,19 @@ bool cycleOff(WindowRig &rig)
     return !c.cbCycleSend->isChecked() && !rig.w->tmCycleSend().isActive() &&
            c.edtCycleTimer->isEnabled() && c.btnSendData->isEnabled() &&
            c.btnSendFile->isEnabled() && c.cbAutoSend->isEnabled();
+}
+
+// Pixels of the widget as painted that are navy, the send button's caption colour.
+int navyPixels(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    int navy = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            navy += p.red() < 60 && p.green() < 60 && p.blue() > 90;
+        }
+    return navy;
 }
 
 // The window's own end of a client connection closes without telling the window,
@@ -396,13 +410,16 @@ void TestSendList::cycleSwitchesTheControls()
     QVERIFY(!c.cbAutoSend->isChecked() && !c.cbAutoSend->isEnabled());
     QVERIFY(!c.btnSendData->isEnabled() && !c.btnSendFile->isEnabled());
     QVERIFY(c.cbCycleSend->isEnabled());
-    // A click on the disabled send button sends nothing.
+    // A click on the disabled send button sends nothing, and the button looks disabled:
+    // its navy caption turns grey.
     c.btnSendData->click();
     QVERIFY(rig.alerts.messages.isEmpty());
+    QCOMPARE(navyPixels(c.btnSendData), 0);
 
     QTest::keyClick(c.cbCycleSend, Qt::Key_Space); // the keyboard switches it off like a click
     QVERIFY(cycleOff(rig));
     QVERIFY(c.cbCycleSend->isEnabled());
+    QVERIFY(navyPixels(c.btnSendData) > 20);
 }
 
 void TestSendList::unbindingStopsCycleAtNextTick()
@@ -454,7 +471,9 @@ void TestSendList::cycleTickIsNeverNested()
     QVERIFY2(ready(rig, 2), rig.failure());
     setEntries(c, {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
     // Inside the first tick, a handler runs a nested event loop for several
-    // intervals, as a modal message box does.
+    // intervals, as a modal message box does. Qt holds back a timer's event while
+    // that same event is being handled, but not once the timer has been started
+    // anew; the handler does that too.
     bool spun = false;
     int sentDuringLoop = -1;
     int indexDuringLoop = -1;
@@ -463,6 +482,7 @@ void TestSendList::cycleTickIsNeverNested()
             return;
         spun = true;
         const int before = counter(c.lbUDPTX);
+        rig.w->tmCycleSend().start();
         QTest::qWait(150);
         sentDuringLoop = counter(c.lbUDPTX) - before;
         indexDuringLoop = rig.w->timedSend().CycleIndex();
