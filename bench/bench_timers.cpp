@@ -3,7 +3,8 @@
 // The reference is a bare 10 ms QTimer on the same thread that writes one datagram
 // per tick through a QUdpSocket of its own, measured in the same run and load.
 //
-//   bench_timers [-sSECONDS]   each measurement runs SECONDS (10 by default)
+//   bench_timers [-sSECONDS] [-rN]   each measurement runs SECONDS (10 by default);
+//                                    N rounds (1 by default), then the medians
 //
 // Everything runs on loopback in one process: the window on the main thread, the
 // UDP destination and the TCP flood in threads of their own with bounded loops.
@@ -171,7 +172,7 @@ struct Figures {
 void runLoop(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -216,9 +217,13 @@ Figures measure(Destination &dest, quint16 floodPort, bool flood, int seconds,
 int main(int argc, char **argv)
 {
     int seconds = 10;
-    for (int i = 1; i < argc; ++i)
+    int rounds = 1;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "-s", 2) == 0)
             seconds = std::max(1, std::atoi(argv[i] + 2));
+        if (std::strncmp(argv[i], "-r", 2) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 2));
+    }
     std::signal(SIGPIPE, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -300,20 +305,54 @@ int main(int argc, char **argv)
          }},
     };
 
-    std::printf("%d s per measurement, interval 10 ms (100 sends a second expected)\n\n", seconds);
-    std::printf("| sender | load | sends/s | gap p50 / p99 / max, ms | sent / received | flood "
-                "into the TCP endpoint |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    std::fflush(stdout);
-    for (const bool flood : {false, true}) {
-        for (const Sender &s : senders) {
-            const Figures f = measure(dest, floodPort, flood, seconds, s.start, s.stop);
-            std::printf("| %s | %s | %.1f | %.1f / %.1f / %.1f | %lld / %lld | %s |\n", s.name,
-                        flood ? "TCP flood" : "idle", f.sendsPerSecond, f.p50GapMs, f.p99GapMs,
-                        f.maxGapMs, f.sent, f.received,
-                        flood ? qPrintable(QStringLiteral("%1 MB/s").arg(f.floodMBs, 0, 'f', 1))
-                              : "-");
-            std::fflush(stdout);
+    std::printf("%d s per measurement, %d round(s), interval 10 ms (100 sends a second "
+                "expected)\n\n",
+                seconds, rounds);
+    const char *header = "| sender | load | sends/s | gap p50 / p99 / max, ms | sent / received | "
+                         "flood into the TCP endpoint |\n|---|---|---|---|---|---|\n";
+    auto row = [](const char *name, bool flood, const Figures &f) {
+        std::printf("| %s | %s | %.1f | %.1f / %.1f / %.1f | %lld / %lld | %s |\n", name,
+                    flood ? "TCP flood" : "idle", f.sendsPerSecond, f.p50GapMs, f.p99GapMs,
+                    f.maxGapMs, f.sent, f.received,
+                    flood ? qPrintable(QStringLiteral("%1 MB/s").arg(f.floodMBs, 0, 'f', 1)) : "-");
+        std::fflush(stdout);
+    };
+    std::printf("%s", header);
+    std::vector<std::vector<Figures>> all(2 * senders.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool flood : {false, true}) {
+            for (size_t k = 0; k < senders.size(); ++k) {
+                const Figures f =
+                    measure(dest, floodPort, flood, seconds, senders[k].start, senders[k].stop);
+                all[(flood ? senders.size() : 0) + k].push_back(f);
+                row(senders[k].name, flood, f);
+            }
+        }
+    }
+    if (rounds > 1) {
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("\nmedians over %d rounds (max gap: the largest; counts: the sums)\n\n%s",
+                    rounds, header);
+        for (size_t i = 0; i < all.size(); ++i) {
+            Figures m;
+            std::vector<double> rate, p50, p99, flood;
+            for (const Figures &f : all[i]) {
+                rate.push_back(f.sendsPerSecond);
+                p50.push_back(f.p50GapMs);
+                p99.push_back(f.p99GapMs);
+                flood.push_back(f.floodMBs);
+                m.maxGapMs = std::max(m.maxGapMs, f.maxGapMs);
+                m.sent += f.sent;
+                m.received += f.received;
+            }
+            m.sendsPerSecond = median(rate);
+            m.p50GapMs = median(p50);
+            m.p99GapMs = median(p99);
+            m.floodMBs = median(flood);
+            row(senders[i % senders.size()].name, i >= senders.size(), m);
         }
     }
     std::printf("\nmessages shown by the window: %d; TCP bytes received: %lld\n", alerts.count,
