@@ -106,12 +106,28 @@ void SendEngine::btnSendDataClick()
     const FailurePolicy policy; // the send button stops nothing and goes on after a TCP failure
     if (!checkBound(policy))
         return;
-    const auto payload = BuildPayload(sendAreaText(), m_c.cbSendHex->isChecked());
+    SendText(sendAreaText(), m_c.cbSendHex->isChecked(), policy);
+}
+
+void SendEngine::SendText(const QString &text, bool hex, const FailurePolicy &policy)
+{
+    const auto payload = BuildPayload(text, hex);
     if (!payload) {
         fail(policy, kNotHex);
         return;
     }
     SendPayload(*payload, policy);
+}
+
+QString SendEngine::CutText(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
 }
 
 void SendEngine::SendPayload(const QByteArray &payload, const FailurePolicy &policy)

@@ -49,6 +49,11 @@ public:
     // nullopt: hex mode and the text is not hex text.
     static std::optional<QByteArray> BuildPayload(const QString &text, bool hex);
     void SendPayload(const QByteArray &payload, const FailurePolicy &policy);
+    // BuildPayload, then SendPayload; a text that is not hex text in hex mode is
+    // refused with the policy's stop action first.
+    void SendText(const QString &text, bool hex, const FailurePolicy &policy);
+    // The text without its leading and trailing characters of code 32 and below.
+    static QString CutText(const QString &text);
 
     // Checks the binding; tells the user and runs the stop action when unbound.
     bool checkBound(const FailurePolicy &policy);

@@ -61,9 +61,12 @@ QVBoxLayout *vbox(QWidget *w)
 
 void style(QWidget *w, const char *color, bool bold)
 {
-    w->setStyleSheet(
-        QStringLiteral("color: %1;%2")
-            .arg(QLatin1String(color), bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    // A set colour would hide the disabled state: such a control keeps the grey of
+    // any disabled one (the send button while cycle or auto send runs).
+    const QString grey = w->palette().color(QPalette::Disabled, QPalette::ButtonText).name();
+    w->setStyleSheet(QStringLiteral("* { color: %1;%2 } *:disabled { color: %3; }")
+                         .arg(QLatin1String(color),
+                              bold ? QStringLiteral(" font-weight: bold;") : QString(), grey));
 }
 
 QAction *action(QMenu *menu, const char *name)

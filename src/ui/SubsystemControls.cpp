@@ -47,12 +47,13 @@ ReceiveBar::Controls receiveBar(const MainControls &c)
 
 SendList::Controls sendList(const MainControls &c)
 {
-    return {c.cb, c.edt};
+    return {c.cb, c.edt, c.mmSendData, c.cbSendHex, c.cbCycleSend};
 }
 
 TimedSend::Controls timedSend(const MainControls &c)
 {
-    return {c.cbCycleSend, c.edtCycleTimer, c.cbAutoSend, c.edtTimer, c.btnSendData, c.btnSendFile};
+    return {c.cbCycleSend, c.edtCycleTimer, c.cbAutoSend, c.edtTimer,
+            c.cbSendHex,   c.btnSendData,   c.btnSendFile};
 }
 
 SettingsStore::Controls settingsStore(const MainControls &c)

@@ -72,17 +72,22 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
     m_binding = new Binding(
         Rooms::binding(m_c), *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
         [this] { return m_copyNumber; }, this, this);
-    m_sendList = new SendList(
-        Rooms::sendList(m_c), *m_store, [this] { return m_copyNumber; }, this);
-    m_timedSend = new TimedSend(Rooms::timedSend(m_c), m_tmCycleSend, m_tmAutoSend, this);
     m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), *m_alerts, this);
     m_outlet = std::make_unique<Outlet>(Rooms::outlet(m_c), m_endpoints, *m_clients);
     m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), *m_outlet, *m_alerts, this);
+    m_sendList = new SendList(
+        Rooms::sendList(m_c), *m_store, *m_sendEngine, m_tmCycleSend,
+        [this] { return m_copyNumber; }, this);
+    m_timedSend = new TimedSend(Rooms::timedSend(m_c), m_tmCycleSend, m_tmAutoSend, *m_sendList,
+                                *m_sendEngine, *m_alerts, this);
     m_relayEngine = new RelayEngine(Rooms::relayEngine(m_c), m_endpoints, *m_clients, *m_outlet,
                                     *m_alerts, this);
 
-    m_tmAutoSend.setInterval(1000);
-    m_tmCycleSend.setInterval(1000);
+    // Short periods (10 ms) are asked for in earnest: keep them, do not coarsen them.
+    for (QTimer *timer : {&m_tmAutoSend, &m_tmCycleSend}) {
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(1000);
+    }
 
     wire();
     FormCreate();
@@ -138,10 +143,20 @@ void TfrmMain::wire()
                 [this, k] { m_sendList->edtChange(k); });
         connect(m_c.cb[k - 1], &QCheckBox::clicked, m_sendList,
                 [this, k] { m_sendList->cbClick(k); });
+        connect(m_c.btn[k - 1], &QToolButton::clicked, m_sendList,
+                [this, k] { m_sendList->btnClick(k); });
+        connect(m_c.pi[k - 1], &QAction::triggered, m_sendList,
+                [this, k] { m_sendList->piClick(k); });
     }
 
     connect(m_c.cbCycleSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbCycleSendClick);
+    connect(&m_tmCycleSend, &QTimer::timeout, m_timedSend, &TimedSend::tmCycleSendTimer);
+    connect(m_c.edtCycleTimer, &QLineEdit::textChanged, m_timedSend,
+            &TimedSend::edtCycleTimerChange);
+    KeyPress::filter(m_c.edtCycleTimer, [this](char &k) { m_timedSend->edtCycleTimerKeyPress(k); });
     connect(m_c.cbAutoSend, &QCheckBox::clicked, m_timedSend, &TimedSend::cbAutoSendClick);
+    connect(&m_tmAutoSend, &QTimer::timeout, m_timedSend, &TimedSend::tmAutoSendTimer);
+    KeyPress::filter(m_c.edtTimer, [this](char &k) { m_timedSend->edtTimerKeyPress(k); });
 
     connect(m_c.cbHexDisplay, &QCheckBox::clicked, m_receiveBar, &ReceiveBar::cbHexDisplayClick);
     connect(m_c.btnStopDisplay, &QPushButton::clicked, m_receiveBar,

@@ -40,6 +40,8 @@ public:
     ClientTable &clients() { return *m_clients; }
     Outlet &outlet() { return *m_outlet; }
     SendEngine &sendEngine() { return *m_sendEngine; }
+    SendList &sendList() { return *m_sendList; }
+    TimedSend &timedSend() { return *m_timedSend; }
     RelayEngine &relayEngine() { return *m_relayEngine; }
     ServerClients &serverClients() { return *m_serverClients; }
     Binding &binding() { return *m_binding; }
