@@ -6,6 +6,7 @@
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "sending/TimedSend.h"
+#include "support/SendTexts.h"
 #include "support/TestEnv.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
@@ -28,21 +29,7 @@
 #include <sys/socket.h>
 
 namespace {
-const QString kUnboundMessage = QStringLiteral("请先绑定接口");
-const QString kNotHex = QStringLiteral("含有非16进制数据，不能以16进制模式发送");
-const QString kNoClients = QStringLiteral(
-    "没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，请更改发送设置！");
-const QString kTcpFailed = QStringLiteral("数据发往TCP网络失败");
-const QString kUdpFailed = QStringLiteral("数据发往UDP网络失败");
-
-// Bound in the server role, peers open, the send option set.
-bool ready(WindowRig &rig, int option)
-{
-    if (!rig.startPeers() || !rig.bind())
-        return false;
-    rig.c.rgSendOption->setItemIndex(option);
-    return true;
-}
+using namespace SendTexts;
 
 // The entries given by number hold these texts; every other entry is empty.
 void setEntries(const MainControls &c, const QMap<int, QString> &texts)
@@ -142,7 +129,7 @@ void TestSendList::entrySendCutsTextAndShowsEntry()
     QFETCH(bool, hex);
     QFETCH(QByteArray, bytes);
     WindowRig rig;
-    QVERIFY2(ready(rig, 0), rig.failure());
+    QVERIFY2(rig.readyToSend(0), rig.failure());
     QTcpSocket *peer = rig.addClient();
     QVERIFY2(peer, rig.failure());
     const MainControls &c = rig.c;
@@ -203,7 +190,7 @@ void TestSendList::entryRefusalSwitchesCycleOffFirst()
     QFETCH(QString, message);
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, situation == "no clients" || situation == "tcp fails" ? 1 : 2),
+    QVERIFY2(rig.readyToSend(situation == "no clients" || situation == "tcp fails" ? 1 : 2),
              rig.failure());
     std::unique_ptr<QTcpSocket> client;
     if (situation == "tcp fails") {
@@ -244,7 +231,7 @@ void TestSendList::serverTcpFailureEndsOnlyTheEntrySend()
     QFETCH(bool, entryButton);
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 0), rig.failure());
+    QVERIFY2(rig.readyToSend(0), rig.failure());
     auto client = rig.connectClient();
     QVERIFY2(client, rig.failure());
     breakWindowSide(rig, *client);
@@ -363,7 +350,7 @@ void TestSendList::cycleSendsFilledEntriesInTurn()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 0), rig.failure());
+    QVERIFY2(rig.readyToSend(0), rig.failure());
     QTcpSocket *peer = rig.addClient();
     QVERIFY2(peer, rig.failure());
     setEntries(
@@ -426,7 +413,7 @@ void TestSendList::unbindingStopsCycleAtNextTick()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     setEntries(c, {{3, QStringLiteral("three")}, {4, QStringLiteral("four")}});
     startCycle(c, 50);
     QCOMPARE(rig.datagram(), QByteArray("three"));
@@ -449,7 +436,7 @@ void TestSendList::cycleWithEveryEntryEmptyWaits()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     setEntries(c, {});
     c.mmSendData->setPlainText(QStringLiteral("untouched"));
     startCycle(c, 10);
@@ -468,7 +455,7 @@ void TestSendList::cycleTickIsNeverNested()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     setEntries(c, {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
     // Inside the first tick, a handler runs a nested event loop for several
     // intervals, as a modal message box does. Qt holds back a timer's event while

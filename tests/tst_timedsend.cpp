@@ -5,6 +5,7 @@
 #include "controls/RadioGroup.h"
 #include "net/ClientTable.h"
 #include "sending/TimedSend.h"
+#include "support/SendTexts.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -18,21 +19,8 @@
 #include <QToolButton>
 
 namespace {
-const QString kUnboundMessage = QStringLiteral("请先绑定接口");
-const QString kNotHex = QStringLiteral("含有非16进制数据，不能以16进制模式发送");
-const QString kNoClients = QStringLiteral(
-    "没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，请更改发送设置！");
-const QString kTcpFailed = QStringLiteral("数据发往TCP网络失败");
-const QString kUdpFailed = QStringLiteral("数据发往UDP网络失败");
+using namespace SendTexts;
 const QString kBadInterval = QStringLiteral("发送周期设置错误");
-
-bool ready(WindowRig &rig, int option)
-{
-    if (!rig.startPeers() || !rig.bind())
-        return false;
-    rig.c.rgSendOption->setItemIndex(option);
-    return true;
-}
 
 void startAuto(const MainControls &c, int period)
 {
@@ -121,7 +109,7 @@ void TestTimedSend::autoSendsTheCutSendArea()
     QFETCH(bool, hex);
     QFETCH(QByteArray, bytes);
     WindowRig rig;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     rig.c.mmSendData->setPlainText(sendArea);
     Assign::checked(rig.c.cbSendHex, hex);
     startAuto(rig.c, 20);
@@ -139,7 +127,7 @@ void TestTimedSend::autoReadsSendAreaAndHexBoxAtEachTick()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     c.mmSendData->setPlainText(QStringLiteral("first"));
     startAuto(c, 20);
     QCOMPARE(rig.datagram(), QByteArray("first"));
@@ -175,7 +163,7 @@ void TestTimedSend::autoRefusalSwitchesItOffFirst()
     QFETCH(QByteArray, datagram);
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, situation == "no clients" || situation == "tcp fails" ? 0 : 2),
+    QVERIFY2(rig.readyToSend(situation == "no clients" || situation == "tcp fails" ? 0 : 2),
              rig.failure());
     std::unique_ptr<QTcpSocket> client;
     if (situation == "tcp fails") {
@@ -216,7 +204,7 @@ void TestTimedSend::listEntrySentDuringAutoSend()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     c.mmSendData->setPlainText(QStringLiteral("area"));
     c.edt[9]->setText(QStringLiteral(" entry "));
     startAuto(c, 20);
@@ -252,7 +240,7 @@ void TestTimedSend::autoAndCycleExcludeEachOther()
     QFETCH(bool, autoFirst);
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     for (int k = 1; k <= MainControls::kEntries; ++k)
         c.edt[k - 1]->setText(k == 1 ? QStringLiteral("list") : QString());
     c.mmSendData->setPlainText(QStringLiteral("area"));
@@ -299,7 +287,7 @@ void TestTimedSend::badInterval()
     QFETCH(QString, text);
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     QLineEdit *edit = cycle ? c.edtCycleTimer : c.edtTimer;
     QCheckBox *box = cycle ? c.cbCycleSend : c.cbAutoSend;
     QTimer &timer = cycle ? rig.w->tmCycleSend() : rig.w->tmAutoSend();
@@ -352,7 +340,7 @@ void TestTimedSend::intervalZeroNeverFires()
 {
     QFETCH(bool, cycle);
     WindowRig rig;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     const MainControls &c = rig.c;
     (cycle ? c.edtCycleTimer : c.edtTimer)->setText(QStringLiteral("0"));
     (cycle ? c.cbCycleSend : c.cbAutoSend)->click();
@@ -394,7 +382,7 @@ void TestTimedSend::cycleIntervalChangeLeavesAutoSendRunning()
 {
     WindowRig rig;
     const MainControls &c = rig.c;
-    QVERIFY2(ready(rig, 2), rig.failure());
+    QVERIFY2(rig.readyToSend(2), rig.failure());
     c.mmSendData->setPlainText(QStringLiteral("tick"));
     startAuto(c, 20);
     QVERIFY(c.edtCycleTimer->isEnabled());

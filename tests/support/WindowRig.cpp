@@ -65,6 +65,14 @@ bool WindowRig::udpPortFree(quint16 port)
     return probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
 }
 
+bool WindowRig::readyToSend(int option)
+{
+    if (!startPeers() || !bind())
+        return false;
+    c.rgSendOption->setItemIndex(option);
+    return true;
+}
+
 bool WindowRig::startPeers()
 {
     if (!udpPeer.bind(QHostAddress::LocalHost, 0))

@@ -60,6 +60,8 @@ public:
     // Binds on a free UDP port: in the server role on `port` (by default "0", a port
     // the system picks), in the client role to remoteHost:port (by default `server`).
     [[nodiscard]] bool bind(const QString &remoteHost = QStringLiteral("127.0.0.1"), int port = -1);
+    // Peers open, bound in the server role, the send option set.
+    [[nodiscard]] bool readyToSend(int option);
 
     // A client of the window's server role once the window lists it; the caller owns
     // it (connectClient) or the window does (addClient).
