@@ -7,9 +7,9 @@
 //   bench_relay bridge ... (internal) the window as a bridge process
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
+#include "BenchWindow.h"
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
-#include "platform/Alerts.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -45,32 +45,15 @@ namespace {
 
 // ---------------------------------------------------------------- the bridge
 
-class QuietAlerts : public Alerts {
-public:
-    void warning(const QString &t) override { note("warning", t); }
-    void information(const QString &t) override { note("information", t); }
-    void error(const QString &t) override { note("error", t); }
-
-private:
-    void note(const char *kind, const QString &t)
-    {
-        if (m_count++ < 5)
-            std::fprintf(stderr, "bridge %s: %s\n", kind, qPrintable(t));
-    }
-    int m_count = 0;
-};
-
 int runBridge(int argc, char **argv)
 {
     // bridge <tcpPort> <udpPort> <destPort> <text|hex|off>
     if (argc < 6)
         return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    prepareHeadless(home);
     QApplication app(argc, argv);
-    QuietAlerts alerts;
+    QuietAlerts alerts("bridge");
     TfrmMain window(&alerts);
     window.show();
     QCoreApplication::processEvents();

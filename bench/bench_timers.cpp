@@ -8,9 +8,9 @@
 //
 // Everything runs on loopback in one process: the window on the main thread, the
 // UDP destination and the TCP flood in threads of their own with bounded loops.
+#include "BenchWindow.h"
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
-#include "platform/Alerts.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -43,21 +43,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class QuietAlerts : public Alerts {
-public:
-    void warning(const QString &t) override { note("warning", t); }
-    void information(const QString &t) override { note("information", t); }
-    void error(const QString &t) override { note("error", t); }
-    int count = 0;
-
-private:
-    void note(const char *kind, const QString &t)
-    {
-        if (count++ < 5)
-            std::fprintf(stderr, "window %s: %s\n", kind, qPrintable(t));
-    }
-};
 
 sockaddr_in loopback(quint16 port)
 {
@@ -225,12 +210,10 @@ int main(int argc, char **argv)
             rounds = std::max(1, std::atoi(argv[i] + 2));
     }
     std::signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    prepareHeadless(home);
     QApplication app(argc, argv);
-    QuietAlerts alerts;
+    QuietAlerts alerts("window");
     TfrmMain window(&alerts);
     window.show();
     QCoreApplication::processEvents();
