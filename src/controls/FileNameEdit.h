@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QLineEdit>
+#include <functional>
 
 // A read-only file-name edit with a button that opens a file dialog.
 class FileNameEdit : public QLineEdit {
     Q_OBJECT
 public:
+    // Asks the user for a file, starting from `start`; an empty answer is a cancel.
+    using Chooser =
+        std::function<QString(QWidget *parent, const QString &start, const QString &filter)>;
+
     explicit FileNameEdit(QWidget *parent = nullptr);
 
     // Filters in the "Description|pattern|Description|pattern" form.
@@ -14,11 +19,16 @@ public:
     // The same filter in the form QFileDialog takes.
     QString dialogFilter() const;
 
+    // Replaces the file dialog, e.g. in tests; an empty chooser brings it back.
+    void setChooser(Chooser chooser);
+    // Runs the dialog from the edit's text as the file name; a confirmed choice
+    // becomes the text. False when the user cancelled.
+    bool choose();
+
 signals:
     void fileChosen(const QString &path);
 
 private:
-    void browse();
-
     QString m_filter;
+    Chooser m_chooser;
 };

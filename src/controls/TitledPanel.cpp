@@ -43,7 +43,11 @@ TitledPanel::TitledPanel(int buttons, QWidget *parent) : QFrame(parent)
         close->setAutoRaise(true);
         close->setText(QStringLiteral("×"));
         close->setFixedSize(16, 16);
-        connect(close, &QToolButton::clicked, this, &TitledPanel::closeClicked);
+        // The panel closes itself; closeClicked tells the owner afterwards.
+        connect(close, &QToolButton::clicked, this, [this] {
+            hide();
+            emit closeClicked();
+        });
         barLayout->addWidget(close);
     }
     layout->addWidget(m_bar);

@@ -30,7 +30,7 @@ public:
 signals:
     void rollStateChanged();
     void titleDoubleClicked();
-    void closeClicked();
+    void closeClicked(); // after the close button has hidden the panel
 
 protected:
     bool event(QEvent *event) override;

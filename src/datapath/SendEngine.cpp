@@ -135,29 +135,35 @@ void SendEngine::SendPayload(const QByteArray &payload, const FailurePolicy &pol
     const auto option = m_c.rgSendOption->selected<SendOption>();
     const bool tcp = option == SendOption::TcpAndUdp || option == SendOption::TcpOnly;
     const bool udp = option == SendOption::TcpAndUdp || option == SendOption::UdpOnly;
-    if (tcp) {
-        if (m_c.rbServer->isChecked()) {
-            switch (sendTcpServer(payload)) {
-            case Tcp::Sent:
-                break;
-            case Tcp::NoClients:
-                fail(policy, kNoClients);
-                return;
-            case Tcp::Failed:
-                fail(policy, kTcpFailed);
-                if (policy.serverTcpFailureEnds)
-                    return;
-                break;
-            }
-        }
-        if (m_c.rbClient->isChecked() && !m_outlet.writeToServer(payload)) {
-            fail(policy, kTcpFailed);
-            if (policy.clientTcpFailureEnds)
-                return;
-        }
-    }
+    if (tcp && !SendTcpPart(payload, policy))
+        return;
     if (udp && !m_outlet.sendUdp(payload))
         fail(policy, Outlet::kUdpFailed);
+}
+
+bool SendEngine::SendTcpPart(const QByteArray &payload, const FailurePolicy &policy)
+{
+    const QString &failed = policy.tcpFailed.isEmpty() ? kTcpFailed : policy.tcpFailed;
+    if (m_c.rbServer->isChecked()) {
+        switch (sendTcpServer(payload)) {
+        case Tcp::Sent:
+            break;
+        case Tcp::NoClients:
+            fail(policy, kNoClients);
+            return false;
+        case Tcp::Failed:
+            fail(policy, failed);
+            if (policy.serverTcpFailureEnds)
+                return false;
+            break;
+        }
+    }
+    if (m_c.rbClient->isChecked() && !m_outlet.writeToServer(payload)) {
+        fail(policy, failed);
+        if (policy.clientTcpFailureEnds)
+            return false;
+    }
+    return true;
 }
 
 SendEngine::Tcp SendEngine::sendTcpServer(const QByteArray &payload)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -37,6 +38,7 @@ public:
         std::function<void()> stop; // switched off before each refusal or failure message
         bool serverTcpFailureEnds = false;
         bool clientTcpFailureEnds = false;
+        QString tcpFailed; // the TCP failure message; empty for the send button's own
     };
 
     SendEngine(const Controls &c, Outlet &outlet, Alerts &alerts, QObject *parent = nullptr);
@@ -54,6 +56,8 @@ public:
     void SendText(const QString &text, bool hex, const FailurePolicy &policy);
     // The text without its leading and trailing characters of code 32 and below.
     static QString CutText(const QString &text);
+    // The TCP part of SendPayload alone; false when the send ends there.
+    bool SendTcpPart(const QByteArray &payload, const FailurePolicy &policy);
 
     // Checks the binding; tells the user and runs the stop action when unbound.
     bool checkBound(const FailurePolicy &policy);

@@ -47,6 +47,10 @@ int WindowGeometry::receiveUDPTop() const
 {
     if (m_pendingReceiveUDPTop)
         return *m_pendingReceiveUDPTop;
+    // Side by side the pane's top is 0, which stacked would leave the TCP pane no
+    // room: the top is then the one of the stacked arrangement that btnArray gives.
+    if (m_c.spReceive->orientation() == Qt::Horizontal)
+        return m_c.pnReceive->height() - m_c.pnReceive->height() / 2;
     return m_c.pnReceiveUDP->mapTo(m_c.pnReceive, QPoint(0, 0)).y();
 }
 

@@ -67,13 +67,13 @@ void setStartTexts(MainControls &c)
     c.btnActivate->setText(Captions::kUnbound);
     c.btnClearReceive->setText(QStringLiteral("清空接收区"));
     c.btnStopDisplay->setText(Captions::kShowing);
-    c.btnArray->setText(QStringLiteral("两列显示"));
+    c.btnArray->setText(Captions::kTwoColumns);
     c.btnSaveData->setText(QStringLiteral("保存数据"));
     c.btnClearSend->setText(QStringLiteral("清空重填"));
     c.btnSendData->setText(QStringLiteral(" 发  送"));
     c.btnSelFile->setText(QStringLiteral("选择文件"));
     c.btnSendFile->setText(QStringLiteral("发送文本文件"));
-    c.btnList->setText(QStringLiteral("隐藏"));
+    c.btnList->setText(Captions::kHideLeft);
     c.btnCounterReset->setText(QStringLiteral("RESET"));
     c.btnClose->setText(QStringLiteral("退出"));
 
@@ -111,7 +111,7 @@ void setStartTexts(MainControls &c)
     Assign::hint(c.mmReceive, QStringLiteral("此区域内键入内容可直接发往TCP"), true);
     Assign::hint(c.mmReceiveUDP, QStringLiteral("此区域内键入内容可直接发往UDP"), true);
     Assign::hint(c.btnSendData, QStringLiteral("热键：Alt+Enter"), true);
-    Assign::hint(c.btnDesktop, QStringLiteral("普通窗体"), true);
+    Assign::hint(c.btnDesktop, Captions::kNormalWindow, true);
 
     c.miCopySend->setText(QStringLiteral("复制"));
     c.miCutSend->setText(QStringLiteral("剪切"));

@@ -67,4 +67,21 @@ WindowGeometry::Controls windowGeometry(const MainControls &c)
     return {c.pnReceive, c.pnReceiveUDP, c.pnBottom, c.spBottomTop, c.spReceive};
 }
 
+FileSend::Controls fileSend(const MainControls &c)
+{
+    return {c.feFileName,   c.mmSendData,  c.cbHexDisplay, c.cbSendHex,   c.rgSendOption,
+            c.mmReceiveUDP, c.cbCycleSend, c.cbAutoSend,   c.btnSendFile, c.btnSendData};
+}
+
+LayoutToggles::Controls layoutToggles(const MainControls &c)
+{
+    return {c.pnLeft,    c.pnSetting, c.epSendList, c.pnIOSetting, c.pnReceive,
+            c.spReceive, c.btnArray,  c.btnDesktop, c.btnList};
+}
+
+EditMenus::Controls editMenus(const MainControls &c)
+{
+    return {c.mmReceive, c.mmReceiveUDP, c.mmSendData, c.miPasteSend};
+}
+
 } // namespace SubsystemControls

@@ -5,12 +5,15 @@
 #include "datapath/ReceiveBar.h"
 #include "datapath/RelayEngine.h"
 #include "datapath/SendEngine.h"
+#include "filesend/FileSend.h"
 #include "net/Binding.h"
 #include "net/ServerClients.h"
 #include "sending/SendList.h"
 #include "sending/TimedSend.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
+#include "ui/EditMenus.h"
+#include "ui/LayoutToggles.h"
 
 // Each subsystem gets the window's controls it touches, and no others.
 namespace SubsystemControls {
@@ -25,5 +28,8 @@ SendList::Controls sendList(const MainControls &c);
 TimedSend::Controls timedSend(const MainControls &c);
 SettingsStore::Controls settingsStore(const MainControls &c);
 WindowGeometry::Controls windowGeometry(const MainControls &c);
+FileSend::Controls fileSend(const MainControls &c);
+LayoutToggles::Controls layoutToggles(const MainControls &c);
+EditMenus::Controls editMenus(const MainControls &c);
 
 } // namespace SubsystemControls

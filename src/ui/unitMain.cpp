@@ -11,6 +11,7 @@
 #include "datapath/ReceiveBar.h"
 #include "datapath/RelayEngine.h"
 #include "datapath/SendEngine.h"
+#include "filesend/FileSend.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
@@ -22,6 +23,8 @@
 #include "settings/CopyNumbering.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
+#include "ui/EditMenus.h"
+#include "ui/LayoutToggles.h"
 #include "ui/MainBuilder.h"
 #include "ui/StartTexts.h"
 #include "ui/SubsystemControls.h"
@@ -36,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -82,6 +86,9 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
                                 *m_sendEngine, *m_alerts, this);
     m_relayEngine = new RelayEngine(Rooms::relayEngine(m_c), m_endpoints, *m_clients, *m_outlet,
                                     *m_alerts, this);
+    m_fileSend = new FileSend(Rooms::fileSend(m_c), *m_sendEngine, *m_outlet, *m_alerts, this);
+    m_layoutToggles = new LayoutToggles(Rooms::layoutToggles(m_c), this, this);
+    m_editMenus = new EditMenus(Rooms::editMenus(m_c), this);
 
     // Short periods (10 ms) are asked for in earnest: keep them, do not coarsen them.
     for (QTimer *timer : {&m_tmAutoSend, &m_tmCycleSend}) {
@@ -177,7 +184,33 @@ void TfrmMain::wire()
     connect(m_endpoints.TCPClient, &QTcpSocket::readyRead, m_relayEngine,
             &RelayEngine::TCPClientRead);
 
-    connect(m_c.btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_c.btnSelFile, &QPushButton::clicked, m_fileSend, &FileSend::btnSelFileClick);
+    connect(m_c.btnSendFile, &QPushButton::clicked, m_fileSend, &FileSend::btnSendFileClick);
+
+    LayoutToggles *layout = m_layoutToggles;
+    connect(m_c.btnList, &QPushButton::clicked, layout, &LayoutToggles::btnListClick);
+    connect(m_c.epSendList, &TitledPanel::closeClicked, layout, &LayoutToggles::epSendListClose);
+    connect(m_c.pnSetting, &TitledPanel::titleDoubleClicked, layout,
+            &LayoutToggles::pnSettingDblClick);
+    connect(m_c.pnIOSetting, &TitledPanel::titleDoubleClicked, layout,
+            &LayoutToggles::pnIOSettingDblClick);
+    connect(m_c.btnArray, &QPushButton::clicked, layout, &LayoutToggles::btnArrayClick);
+    connect(m_c.btnDesktop, &QToolButton::clicked, layout, &LayoutToggles::btnDesktopClick);
+    connect(m_c.btnClose, &QPushButton::clicked, layout, &LayoutToggles::btnCloseClick);
+
+    const auto popupAt = [this](QMenu *menu, QAbstractScrollArea *owner) {
+        connect(owner, &QWidget::customContextMenuRequested, menu,
+                [menu, owner](QPoint pos) { menu->popup(owner->viewport()->mapToGlobal(pos)); });
+    };
+    popupAt(m_c.pmSavetoList, m_c.mmSendData);
+    popupAt(m_c.pmCopy, m_c.mmReceive);
+    popupAt(m_c.pmCopyCOM, m_c.mmReceiveUDP);
+    connect(m_c.pmSavetoList, &QMenu::aboutToShow, m_editMenus, &EditMenus::pmSavetoListPopup);
+    connect(m_c.miCopy, &QAction::triggered, m_editMenus, &EditMenus::miCopyClick);
+    connect(m_c.miCopyCOM, &QAction::triggered, m_editMenus, &EditMenus::miCopyCOMClick);
+    connect(m_c.miCopySend, &QAction::triggered, m_editMenus, &EditMenus::miCopySendClick);
+    connect(m_c.miCutSend, &QAction::triggered, m_editMenus, &EditMenus::miCutSendClick);
+    connect(m_c.miPasteSend, &QAction::triggered, m_editMenus, &EditMenus::miPasteSendClick);
 
     // Alt+Enter presses the send button from anywhere, the multi-line boxes included.
     for (QKeyCombination keys :
@@ -212,8 +245,6 @@ void TfrmMain::FormShow()
     m_binding->setCaption(Captions::kCaption);
 
     m_copyNumber = CopyNumbering::Number(*m_store, m_lock);
-
-    m_c.btnDesktop->setIcon(QIcon::fromTheme(QStringLiteral("window-new")));
 
     Assign::checked(m_c.cbAutoSend, false);
     m_tmAutoSend.stop();

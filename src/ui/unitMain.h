@@ -9,8 +9,11 @@
 
 class Alerts;
 class Binding;
+class EditMenus;
+class FileSend;
 class ClientTable;
 class InstanceLock;
+class LayoutToggles;
 class Outlet;
 class ReceiveBar;
 class RelayEngine;
@@ -45,6 +48,7 @@ public:
     RelayEngine &relayEngine() { return *m_relayEngine; }
     ServerClients &serverClients() { return *m_serverClients; }
     Binding &binding() { return *m_binding; }
+    FileSend &fileSend() { return *m_fileSend; }
 
     void FormCreate();
     void FormShow();
@@ -82,6 +86,9 @@ private:
     ReceiveBar *m_receiveBar;
     SendEngine *m_sendEngine;
     RelayEngine *m_relayEngine;
+    FileSend *m_fileSend;
+    LayoutToggles *m_layoutToggles;
+    EditMenus *m_editMenus;
 
     int m_copyNumber = 0;
     bool m_shown = false;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QPlainTextEdit;
+class ReceivePane;
+
+// The edit menus: copying from the receive panes; copy, cut and paste in the send
+// area, with "粘贴" offered exactly while the clipboard holds text.
+class EditMenus : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        ReceivePane *mmReceive = nullptr;
+        ReceivePane *mmReceiveUDP = nullptr;
+        QPlainTextEdit *mmSendData = nullptr;
+        QAction *miPasteSend = nullptr;
+    };
+
+    explicit EditMenus(const Controls &c, QObject *parent = nullptr);
+
+    void miCopyClick();
+    void miCopyCOMClick();
+    void miCopySendClick();
+    void miCutSendClick();
+    void miPasteSendClick();
+    void pmSavetoListPopup();
+
+private:
+    const Controls m_c;
+};
