@@ -24,24 +24,28 @@ bool fail(const char *why)
 
 bool makeTraffic(WindowRig &rig)
 {
-    if (!rig.startPeers() || !rig.bind())
+    const quint16 port = rig.freeTcpPort(); // shown in the status bar, so a real one
+    if (!port || !rig.startPeers() || !rig.bind(QStringLiteral("127.0.0.1"), port))
         return fail(rig.failure());
     QTcpSocket *sensor = rig.addClient();
     QTcpSocket *modem = rig.addClient();
     if (!sensor || !modem)
         return fail(rig.failure());
 
-    sensor->write(Gbk::encode(QStringLiteral("设备 01 上线\r\nTEMP=23.5 HUM=41%\r\n")));
-    modem->write("AT+CSQ\r\n+CSQ: 24,99\r\nOK\r\n");
-    rig.sendDatagram(Gbk::encode(QStringLiteral("心跳 #1 电压=12.1V\r\n")));
-    rig.sendDatagram("PING seq=2 ttl=64\r\n");
+    const QByteArray sensed = Gbk::encode(QStringLiteral("设备 01 上线\r\nTEMP=23.5 HUM=41%\r\n"));
+    const QByteArray answered("AT+CSQ\r\n+CSQ: 24,99\r\nOK\r\n");
+    const QByteArray beat = Gbk::encode(QStringLiteral("心跳 #1 电压=12.1V\r\n"));
+    const QByteArray ping("PING seq=2 ttl=64\r\n");
+    sensor->write(sensed);
+    modem->write(answered);
+    rig.sendDatagram(beat);
+    rig.sendDatagram(ping);
     rig.c.mmSendData->setPlainText(QStringLiteral("你好，设备"));
     rig.c.btnSendData->click();
 
-    const qsizetype tcp = 70, udp = 40; // at least this much shows in each pane
     if (!QTest::qWaitFor([&] {
-            return rig.c.mmReceive->bytes().size() >= tcp &&
-                   rig.c.mmReceiveUDP->bytes().size() >= udp;
+            return rig.c.mmReceive->bytes().size() == sensed.size() + answered.size() &&
+                   rig.c.mmReceiveUDP->bytes().size() == beat.size() + ping.size();
         }))
         return fail("the traffic did not arrive in both panes");
     QTest::qWait(300); // the panes paint a frame behind their content
