@@ -5,11 +5,96 @@
 #include "ui/unitMain.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const char kAppId[] = "com.korvex.Larkspan"; // names the desktop entry and the icon
+
+const char kUsage[] =
+    "Usage: larkspan [option]\n"
+    "Sends TCP and UDP traffic by hand, shows what arrives and relays it between a\n"
+    "TCP device and a UDP device, in one window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "  Qt's own options (-platform, -style, -reverse ...) are taken as well.\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/Korvex/Larkspan V3.0 CN.conf (usually under ~/.config).\n"
+    "Captures (保存数据): the program's folder when it may write there, otherwise the\n"
+    "documents folder (usually ~/Documents).\n"
+    "Without a display, run it under a virtual one: xvfb-run larkspan\n";
+
+bool is(const char *arg, const char *shortName, const char *longName)
+{
+    return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+}
+
+// Help and version are answered before any window system is asked for: both work
+// on a machine without a display.
+std::optional<int> answerWithoutWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (is(argv[i], "-h", "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (is(argv[i], "-v", "--version")) {
+            std::printf("larkspan %s\n", LARKSPAN_VERSION);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// Qt would otherwise end with its platform-plugin error and an abort, which reads
+// like a broken installation rather than a missing display.
+bool noDisplay(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (is(argv[i], "-platform", "--platform"))
+            return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QIcon appIcon()
+{
+    QIcon bundled;
+    for (const char *size : {"32x32", "64x64", "128x128"})
+        bundled.addFile(QStringLiteral(":/icons/%1/apps/%2.png")
+                            .arg(QLatin1String(size), QLatin1String(kAppId)));
+    return QIcon::fromTheme(QLatin1String(kAppId), bundled);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
+        return *answered;
+    if (noDisplay(argc, argv)) {
+        std::fputs("larkspan: no display to show the window on (DISPLAY and WAYLAND_DISPLAY "
+                   "are unset); run it under a virtual one: xvfb-run larkspan\n",
+                   stderr);
+        return 1;
+    }
+
     QApplication app(argc, argv);
+    // Whatever Qt did not take as its own option is a mistake of the caller.
+    if (argc > 1) {
+        std::fprintf(stderr, "larkspan: unknown argument '%s'; try 'larkspan --help'\n", argv[1]);
+        return 2;
+    }
+    QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
+    QApplication::setWindowIcon(appIcon());
     Accessibles::install(); // before the splash is first asked for its interface
 
     installChineseTranslation();

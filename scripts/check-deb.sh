@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the .deb on a fresh Debian 12 in a chroot (made with debootstrap, kept in
+# CHROOT for later runs) and starts it as an ordinary user on a virtual screen: it
+# prints the version, the font it finds for Chinese, and the capture files that the
+# save button "保存数据" writes into the user's documents folder. Needs root.
+#   scripts/check-deb.sh build-deb/larkspan_3.1_amd64.deb
+set -euo pipefail
+deb=$(realpath "$1")
+root=${CHROOT:-/var/tmp/larkspan-chroot}
+command -v debootstrap >/dev/null || apt-get install -y -q debootstrap
+[ -x "$root/bin/bash" ] || debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+cp "$deb" "$root/tmp/larkspan.deb"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+trap 'umount "$root/dev" "$root/proc"' EXIT
+
+chroot "$root" bash -c 'apt-get update -q >/dev/null &&
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/larkspan.deb \
+    xvfb xauth xdotool x11-utils xdg-user-dirs >/dev/null &&
+  (id tester >/dev/null 2>&1 || useradd -m tester)'
+
+cat >"$root/tmp/check.sh" <<'INNER'
+set -eu
+cd ~
+export XDG_RUNTIME_DIR=$(mktemp -d) DISPLAY=:59
+xdg-user-dirs-update
+Xvfb :59 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null & xvfb=$!
+sleep 1
+echo "version: $(larkspan --version)"
+echo "font for zh-cn: $(fc-match :lang=zh-cn family)"
+larkspan & app=$!
+win=$(xdotool search --sync --name 'Larkspan V3.1' | head -n 1)
+sleep 1
+# Where "保存数据" sits in a fresh profile's window at 100 %.
+xdotool mousemove --window "$win" 696 332 click 1
+sleep 2
+docs=$(xdg-user-dir DOCUMENTS)
+echo "captures in $docs:"
+ls "$docs" | grep '^保存' || { echo "no capture written" >&2; exit 1; }
+kill $app; wait $app || true
+kill $xvfb; wait $xvfb || true
+INNER
+chroot "$root" su - tester -c "LANG=C.UTF-8 bash /tmp/check.sh"

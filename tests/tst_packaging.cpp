@@ -1,0 +1,208 @@
+// The program as a desktop installs and starts it: answers on the command line that
+// need no display, the one-line answer when there is none, and what `cmake --install`
+// puts where a desktop looks for it.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kAppId = QStringLiteral("com.korvex.Larkspan");
+
+struct Run {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QStringList &args, const QProcessEnvironment &environment)
+{
+    QProcess p;
+    p.setProgram(QString::fromLocal8Bit(qgetenv("LARKSPAN_APP")));
+    p.setArguments(args);
+    p.setProcessEnvironment(environment);
+    p.start();
+    Run run;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        run.err = QStringLiteral("<still running after 20 s>");
+        return run;
+    }
+    run.exitCode = p.exitCode();
+    run.status = p.exitStatus();
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// As on a machine without a display: no X11, no Wayland, no platform chosen.
+QProcessEnvironment headless()
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        e.remove(QLatin1String(name));
+    return e;
+}
+
+// The key=value lines of a desktop entry's main group.
+QMap<QString, QString> desktopEntry(const QString &path)
+{
+    QMap<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !line.startsWith(QLatin1Char('#')))
+            keys.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestPackaging : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answersWithoutDisplay_data();
+    void answersWithoutDisplay();
+    void strayArgumentsAreRefused_data();
+    void strayArgumentsAreRefused();
+    void installPutsFilesWhereDesktopsLook();
+};
+
+void TestPackaging::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("LARKSPAN_APP"))
+        QSKIP("LARKSPAN_APP names the program under test; ctest sets it");
+}
+
+void TestPackaging::answersWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a pattern for the whole of standard output
+    QTest::addColumn<QString>("err"); // and of standard error
+
+    const QString version = QStringLiteral("larkspan %1\n").arg(QLatin1String(LARKSPAN_VERSION));
+    const QString help =
+        QStringLiteral("Usage: larkspan \\[option\\]\n(.*\n)*.*--version.*\n(.*\n)*");
+    // One line that says what is missing and what to run instead: no Qt plugin error.
+    const QString noDisplay = QStringLiteral("larkspan: no display [^\n]*: xvfb-run larkspan\n");
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QRegularExpression::escape(version) << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << QRegularExpression::escape(version)
+                        << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
+    QTest::newRow("-h after a Qt option")
+        << QStringList{"-style", "fusion", "-h"} << 0 << help << QString();
+    QTest::newRow("no argument") << QStringList{} << 1 << QString() << noDisplay;
+    QTest::newRow("a stray argument") << QStringList{"extra"} << 1 << QString() << noDisplay;
+}
+
+void TestPackaging::answersWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run run = runProgram(args, headless());
+    QCOMPARE(run.status, QProcess::NormalExit); // Qt's missing display aborts
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(run.out).hasMatch(),
+             qPrintable(run.out));
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(err)).match(run.err).hasMatch(),
+             qPrintable(run.err));
+    QCOMPARE(run.exitCode, exitCode);
+}
+
+void TestPackaging::strayArgumentsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named"); // in the answer
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << QStringLiteral("--verbose");
+    QTest::newRow("a word") << QStringList{"extra"} << QStringLiteral("extra");
+    // Qt's own option is taken by Qt; what follows it is still refused.
+    QTest::newRow("after a Qt option")
+        << QStringList{"-platform", "offscreen", "--verbose"} << QStringLiteral("--verbose");
+}
+
+void TestPackaging::strayArgumentsAreRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    QProcessEnvironment e = headless();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QTemporaryDir home, runtime; // the refusal comes before any settings are touched
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const Run run = runProgram(args, e);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err,
+             QStringLiteral("larkspan: unknown argument '%1'; try 'larkspan --help'\n").arg(named));
+    QVERIFY(QDir(home.path()).isEmpty());
+}
+
+void TestPackaging::installPutsFilesWhereDesktopsLook()
+{
+    QTemporaryDir prefix;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(LARKSPAN_CMAKE),
+                  {"--install", QStringLiteral(LARKSPAN_BUILD_DIR), "--prefix", prefix.path()});
+    QVERIFY(install.waitForFinished(60000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    const QDir root(prefix.path());
+
+    const QFileInfo program(root.filePath("bin/larkspan"));
+    QVERIFY(program.isExecutable());
+
+    const QMap<QString, QString> entry =
+        desktopEntry(root.filePath("share/applications/" + kAppId + ".desktop"));
+    QCOMPARE(entry.value("Exec"), program.fileName());
+    QCOMPARE(entry.value("Icon"), kAppId);
+    QCOMPARE(entry.value("Categories"), QStringLiteral("Network;Development;"));
+    QVERIFY(entry.value("Keywords").startsWith(QStringLiteral("TCP;UDP;bridge;")));
+    QVERIFY(!entry.value("Name[zh_CN]").isEmpty());
+    QVERIFY(!entry.value("Comment[zh_CN]").isEmpty());
+    QVERIFY(!entry.value("Comment").isEmpty());
+
+    // The entry's icon name is found in the hicolor theme, scalable and as PNGs
+    // of the size their folder names.
+    const QDir hicolor(root.filePath("share/icons/hicolor"));
+    QVERIFY(QFileInfo::exists(hicolor.filePath("scalable/apps/" + kAppId + ".svg")));
+    QStringList sizes;
+    QDirIterator it(hicolor.path(), {kAppId + ".png"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString folder = hicolor.relativeFilePath(path).section(QLatin1Char('/'), 0, 0);
+        const QImage image(path);
+        QCOMPARE(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), folder);
+        sizes << folder;
+    }
+    for (const char *needed : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        QVERIFY2(sizes.contains(QLatin1String(needed)), needed);
+
+    // The metainfo names the same component, its desktop entry and its binary.
+    QFile metainfo(root.filePath("share/metainfo/" + kAppId + ".metainfo.xml"));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(metainfo.readAll());
+    QVERIFY(xml.contains("<id>" + kAppId + "</id>"));
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"));
+    QVERIFY(xml.contains("<binary>" + program.fileName() + "</binary>"));
+    QVERIFY(xml.contains(QStringLiteral("<screenshot type=\"default\">")));
+    QVERIFY(xml.contains(QStringLiteral("<release version=\"%1\"").arg(LARKSPAN_VERSION)));
+}
+
+QTEST_GUILESS_MAIN(TestPackaging)
+#include "tst_packaging.moc"
