@@ -3,8 +3,11 @@
 #include "controls/TitledPanel.h"
 
 #include <QCoreApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QSplitter>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -35,12 +38,30 @@ int WindowGeometry::height() const
 
 void WindowGeometry::setWidth(int w)
 {
-    m_form->resize(w, m_form->height());
+    m_form->resize(qMax(minimumUsable().width(), qMin(w, largest().width())), m_form->height());
 }
 
 void WindowGeometry::setHeight(int h)
 {
-    m_form->resize(m_form->width(), h);
+    m_form->resize(m_form->width(), qMax(minimumUsable().height(), qMin(h, largest().height())));
+}
+
+QSize WindowGeometry::minimumUsable() const
+{
+    // The form may be dragged smaller (its layout sets no constraint); a stored size
+    // may not, or a bad number gives a window that never shows.
+    const QLayout *layout = m_form->layout();
+    return (layout ? layout->minimumSize() : QSize()).expandedTo(QSize(1, 1));
+}
+
+QSize WindowGeometry::largest() const
+{
+    const QScreen *screen = m_form->screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QWindow *frame = m_form->windowHandle();
+    const QMargins margins = frame ? frame->frameMargins() : QMargins();
+    return screen->availableGeometry().marginsRemoved(margins).size();
 }
 
 int WindowGeometry::receiveUDPTop() const
