@@ -1,10 +1,13 @@
 // Stored window sizes and panel tops out of any sensible range still give a window
 // that shows every panel on the screen, and what is saved is what the window had.
 #include "controls/TitledPanel.h"
+#include "controls/pane/ReceivePane.h"
 #include "settings/WindowGeometry.h"
 #include "support/TestEnv.h"
 #include "ui/unitMain.h"
 
+#include <QFrame>
+#include <QLayout>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -32,23 +35,23 @@ QString panelsShown(TfrmMain &w)
     const MainControls &c = w.controls();
     const QRect window = w.rect();
     QStringList faults;
-    for (QWidget *panel : {static_cast<QWidget *>(c.pnSend), static_cast<QWidget *>(c.pnReceiveTCP),
-                           static_cast<QWidget *>(c.pnReceiveUDP), c.pnBottom, c.sbMain}) {
+    for (QWidget *panel : std::initializer_list<QWidget *>{c.pnSend, c.pnReceiveTCP, c.pnReceiveUDP,
+                                                           c.pnBottom, c.sbMain}) {
         const QRect at(panel->mapTo(&w, QPoint(0, 0)), panel->size());
         if (!panel->isVisible() || at.height() < panel->minimumSizeHint().height() ||
             at.height() < 1 || !window.contains(at))
-            faults << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+            faults << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7 (needs %8)")
                           .arg(panel->objectName())
                           .arg(at.x())
                           .arg(at.y())
                           .arg(at.width())
                           .arg(at.height())
                           .arg(window.width())
-                          .arg(window.height());
+                          .arg(window.height())
+                          .arg(panel->minimumSizeHint().height());
     }
     // The panes themselves have rows to show.
-    for (QWidget *pane :
-         {static_cast<QWidget *>(c.mmReceive), static_cast<QWidget *>(c.mmReceiveUDP)})
+    for (ReceivePane *pane : {c.mmReceive, c.mmReceiveUDP})
         if (pane->height() < 2 * pane->fontMetrics().height())
             faults << pane->objectName() + QStringLiteral(" %1 high").arg(pane->height());
     return faults.join(QStringLiteral("; "));

@@ -20,7 +20,9 @@ bool laidOut(const QSplitter *s)
 void applyTop(QSplitter *s, int top)
 {
     const int total = s->height() - s->handleWidth();
-    const int first = qBound(0, top - s->y() - s->handleWidth(), total);
+    // Any stored number, however far out, lands inside the splitter.
+    const qint64 wanted = qint64(top) - s->y() - s->handleWidth();
+    const int first = int(qBound(qint64(0), wanted, qint64(total)));
     s->setSizes({first, total - first});
 }
 
@@ -50,7 +52,11 @@ QSize WindowGeometry::minimumUsable() const
 {
     // The form may be dragged smaller (its layout sets no constraint); a stored size
     // may not, or a bad number gives a window that never shows.
-    const QLayout *layout = m_form->layout();
+    // Texts set just before (start texts, the load itself) change what the panels need.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLayout *layout = m_form->layout();
+    if (layout)
+        layout->invalidate();
     return (layout ? layout->minimumSize() : QSize()).expandedTo(QSize(1, 1));
 }
 
