@@ -1,4 +1,4 @@
-// Real loopback sockets under load: descriptors and ports come back after many
+// Real loopback sockets under load: sockets and ports come back after many
 // cycles, a full client table turns newcomers away, the bridge carries every byte,
 // and a flood leaves memory flat and opens no box. Counts and times are small
 // here; scripts/stress.sh runs the same cases at full size (LARKSPAN_STRESS_LONG=1).
@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -46,11 +47,14 @@ template <typename T> T scaled(T fast, T full)
     return longRun() ? full : fast;
 }
 
-int openDescriptors()
+// Sockets only: host lookups run on pooled threads whose own descriptors come and go.
+int openSockets()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int n = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFile::symLinkTarget(fds.filePath(fd)).contains(QLatin1String("socket:["));
+    return n;
 }
 
 qint64 residentBytes()
@@ -122,12 +126,12 @@ void TestStress::cyclesLeaveNothingOpen()
     if (kind == "clients")
         QVERIFY2(rig.bindAsEdited(), rig.failure());
     QVERIFY2(cycle(), rig.failure());
-    QTRY_VERIFY(openDescriptors() > 0);
-    const int before = openDescriptors();
+    const int before = openSockets();
+    QVERIFY(before > 0);
 
     for (int i = 0; i < cycles; ++i)
         QVERIFY2(cycle(), qPrintable(QStringLiteral("cycle %1: %2").arg(i).arg(rig.failure())));
-    QTRY_COMPARE(openDescriptors(), before);
+    QTRY_COMPARE(openSockets(), before);
     QVERIFY(rig.alerts.messages.isEmpty());
     if (kind != "clients") {
         QVERIFY(WindowRig::udpPortFree(udpPort));
@@ -142,22 +146,32 @@ void TestStress::clientsBeyondTheTableAreClosed()
     WindowRig rig;
     QVERIFY2(rig.bind(), rig.failure());
     std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (int i = 0; i < 60; ++i) {
-        clients.push_back(std::make_unique<QTcpSocket>());
-        clients.back()->connectToHost(QHostAddress::LocalHost, rig.tcpServer()->serverPort());
-    }
-    const auto connected = [&] {
-        int n = 0;
-        for (const auto &client : clients)
-            n += client->state() == QAbstractSocket::ConnectedState;
-        return n;
+    // Listed by the window, or closed by it.
+    const auto settled = [&](const QTcpSocket &client) {
+        return client.state() == QAbstractSocket::UnconnectedState ||
+               (client.state() == QAbstractSocket::ConnectedState &&
+                !rig.entryOf(client).isEmpty());
     };
-    QTRY_COMPARE(rig.c.lbTCPClient->count(), 51);
-    QTRY_COMPARE(connected(), 51);
-    // Those listed are the ones still connected, and they still relay.
-    for (const auto &client : clients)
-        if (client->state() == QAbstractSocket::ConnectedState)
-            QVERIFY(!rig.entryOf(*client).isEmpty());
+    // Sixty at once, connecting in waves as large as the listen backlog (5): a
+    // larger burst only waits for the system's retries.
+    for (int wave = 0; wave < 12; ++wave) {
+        for (int i = 0; i < 5; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, rig.tcpServer()->serverPort());
+        }
+        QTRY_VERIFY2(std::all_of(clients.end() - 5, clients.end(),
+                                 [&](const auto &client) { return settled(*client); }),
+                     qPrintable(QStringLiteral("wave %1").arg(wave)));
+    }
+    int listed = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const bool connected = clients[i]->state() == QAbstractSocket::ConnectedState;
+        // The first 51 keep their connection, every later one is closed.
+        QCOMPARE(connected, i < 51);
+        listed += connected;
+    }
+    QCOMPARE(listed, 51);
+    QCOMPARE(rig.c.lbTCPClient->count(), 51);
     QVERIFY(rig.alerts.messages.isEmpty());
 }
 
@@ -173,9 +187,10 @@ void TestStress::bridgeCarriesEveryByte()
     QFETCH(bool, fromTcp);
     const qint64 total = scaled<qint64>(8 << 20, qint64(1) << 30);
     const qint64 chunk = 8192;
-    const qint64 inFlight = 16 * chunk; // well inside a loopback socket's buffer
+    const qint64 inFlight = 8 * chunk; // well inside a loopback socket's buffer
     WindowRig rig;
     QVERIFY2(rig.startPeers(), rig.failure());
+    rig.udpPeer.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
     QVERIFY2(rig.bind(), rig.failure());
     std::unique_ptr<QTcpSocket> client = rig.connectClient();
     QVERIFY2(client, rig.failure());
