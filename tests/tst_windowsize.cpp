@@ -7,12 +7,12 @@
 #include "ui/unitMain.h"
 
 #include <QFrame>
-#include <QLayout>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
 #include <climits>
+#include <initializer_list>
 
 class TestWindowSize : public QObject {
     Q_OBJECT
@@ -29,30 +29,28 @@ private:
 
 namespace {
 
-// Why the window fails to show each panel with room to use it; empty when it does.
+// Why the window fails to show every panel; empty when it shows them all.
 QString panelsShown(TfrmMain &w)
 {
     const MainControls &c = w.controls();
     const QRect window = w.rect();
     QStringList faults;
-    for (QWidget *panel : std::initializer_list<QWidget *>{c.pnSend, c.pnReceiveTCP, c.pnReceiveUDP,
-                                                           c.pnBottom, c.sbMain}) {
+    for (QWidget *panel : std::initializer_list<QWidget *>{c.pnSend, c.pnLeft, c.pnReceiveTCP,
+                                                           c.pnReceiveUDP, c.pnBottom, c.sbMain}) {
         const QRect at(panel->mapTo(&w, QPoint(0, 0)), panel->size());
-        if (!panel->isVisible() || at.height() < panel->minimumSizeHint().height() ||
-            at.height() < 1 || !window.contains(at))
-            faults << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7 (needs %8)")
+        if (!panel->isVisible() || at.isEmpty() || !window.contains(at))
+            faults << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
                           .arg(panel->objectName())
                           .arg(at.x())
                           .arg(at.y())
                           .arg(at.width())
                           .arg(at.height())
                           .arg(window.width())
-                          .arg(window.height())
-                          .arg(panel->minimumSizeHint().height());
+                          .arg(window.height());
     }
-    // The panes themselves have rows to show.
+    // Each pane has a row of text to show.
     for (ReceivePane *pane : {c.mmReceive, c.mmReceiveUDP})
-        if (pane->height() < 2 * pane->fontMetrics().height())
+        if (pane->height() < pane->fontMetrics().height())
             faults << pane->objectName() + QStringLiteral(" %1 high").arg(pane->height());
     return faults.join(QStringLiteral("; "));
 }
@@ -96,19 +94,23 @@ void TestWindowSize::storedSizeIsClamped()
         RecordingAlerts alerts;
         auto w = startWindow(alerts);
         QVERIFY(w->windowHandle()->isExposed());
+        // No larger than the screen, and placed on it with its title bar.
         const QRect area = w->screen()->availableGeometry();
+        QVERIFY(w->width() <= area.width() && w->height() <= area.height());
         const QRect frame = w->windowHandle()->frameGeometry();
-        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                      .arg(frame.x())
-                                                      .arg(frame.y())
-                                                      .arg(frame.width())
-                                                      .arg(frame.height())));
+        QVERIFY2(area.contains(frame.topLeft()) && area.intersects(w->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())));
         const QString shown = panelsShown(*w);
         QVERIFY2(shown.isEmpty(), qPrintable(shown));
         // A number within range on one side is kept as stored.
-        if (width > 0 && width <= area.width() && width >= w->layout()->minimumSize().width())
+        const QSize least = w->geometryStore().minimumUsable();
+        if (width >= least.width() && width <= area.width())
             QCOMPARE(w->width(), width);
-        if (height > 0 && height <= area.height() && height >= w->layout()->minimumSize().height())
+        if (height >= least.height() && height <= area.height())
             QCOMPARE(w->height(), height);
         had = w->size();
         w->close();

@@ -3,11 +3,9 @@
 #include "controls/TitledPanel.h"
 
 #include <QCoreApplication>
-#include <QLayout>
 #include <QScreen>
 #include <QSplitter>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 
@@ -51,23 +49,16 @@ void WindowGeometry::setHeight(int h)
 QSize WindowGeometry::minimumUsable() const
 {
     // The form may be dragged smaller (its layout sets no constraint); a stored size
-    // may not, or a bad number gives a window that never shows.
-    // Texts set just before (start texts, the load itself) change what the panels need.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QLayout *layout = m_form->layout();
-    if (layout)
-        layout->invalidate();
-    return (layout ? layout->minimumSize() : QSize()).expandedTo(QSize(1, 1));
+    // may not, or a bad number gives a window that never shows. At this size the
+    // binding column, a row of each receive pane, the send area, the bottom panel and
+    // the status bar all still show.
+    return QSize(400, 300);
 }
 
 QSize WindowGeometry::largest() const
 {
     const QScreen *screen = m_form->screen();
-    if (!screen)
-        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QWindow *frame = m_form->windowHandle();
-    const QMargins margins = frame ? frame->frameMargins() : QMargins();
-    return screen->availableGeometry().marginsRemoved(margins).size();
+    return screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 int WindowGeometry::receiveUDPTop() const

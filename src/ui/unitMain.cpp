@@ -308,9 +308,7 @@ void TfrmMain::centreOnScreen()
         return;
     const QRect area = display->availableGeometry();
     const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    // A stored size was kept to the screen before the frame's margins were known.
-    const QSize inner = size().boundedTo(area.marginsRemoved(margins).size());
-    QRect frame = QRect(QPoint(), inner).marginsAdded(margins);
+    QRect frame = QRect(QPoint(), size()).marginsAdded(margins);
     frame.moveCenter(area.center());
     // A window larger than the screen keeps its title bar on it.
     frame.moveTopLeft(QPoint(qMax(frame.left(), area.left()), qMax(frame.top(), area.top())));
