@@ -15,8 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     const QString text = Gbk::decode(bytes);
-    if (!text.contains(QChar::ReplacementCharacter))
-        FUZZ_CHECK(Gbk::encode(text) == bytes);
+    if (!text.contains(QChar::ReplacementCharacter)) {
+        // A lead byte at the very end is a character still waiting for its trail.
+        const QByteArray again = Gbk::encode(text);
+        const bool waiting = !bytes.isEmpty() && uchar(bytes.back()) >= 0x81 &&
+                             uchar(bytes.back()) <= 0xFE && again == bytes.chopped(1);
+        FUZZ_CHECK(again == bytes || waiting);
+    }
 
     // Pieces of 1 to 16 bytes, sized by the cut byte's bits in turn.
     Gbk::StreamDecoder stream;
