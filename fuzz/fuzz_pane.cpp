@@ -44,7 +44,8 @@ void checkRows(const PaneRows &rows, const QByteArray &text, qreal width)
         qsizetype next = from;
         rows.walk(text, from, to, [&](const PaneRows::Char &ch) {
             next = ch.pos + ch.len;
-            if (ch.kind == PaneRows::Kind::Text) {
+            // Characters that take room; a lone lead byte before a non-trail takes none.
+            if (ch.kind == PaneRows::Kind::Text && ch.width > 0) {
                 ++glyphs;
                 inked = ch.x + ch.width;
             }
