@@ -8,6 +8,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then packages+=(xvfb); fi
 # Extra packages a caller needs (the package command's validators).
 packages+=("$@")
+# The fuzz command alone needs clang and its libFuzzer runtime.
+if [ "${LARKSPAN_FUZZ_DEPS:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

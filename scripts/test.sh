@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test headless.
+#   scripts/test.sh              into build/
+#   scripts/test.sh --sanitize   into build-asan/, with AddressSanitizer and
+#                                UndefinedBehaviorSanitizer; the first report fails the run
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--sanitize" ]; then
+  bash scripts/deps.sh
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j"$(nproc)"
+  exec ctest --preset sanitize -j"$(nproc)"
+fi
+
 bash scripts/build.sh -DLARKSPAN_WERROR=ON
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --no-tests=error

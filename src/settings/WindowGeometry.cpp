@@ -3,6 +3,7 @@
 #include "controls/TitledPanel.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QWidget>
 
@@ -17,7 +18,9 @@ bool laidOut(const QSplitter *s)
 void applyTop(QSplitter *s, int top)
 {
     const int total = s->height() - s->handleWidth();
-    const int first = qBound(0, top - s->y() - s->handleWidth(), total);
+    // Any stored number, however far out, lands inside the splitter.
+    const qint64 wanted = qint64(top) - s->y() - s->handleWidth();
+    const int first = int(qBound(qint64(0), wanted, qint64(total)));
     s->setSizes({first, total - first});
 }
 
@@ -35,12 +38,27 @@ int WindowGeometry::height() const
 
 void WindowGeometry::setWidth(int w)
 {
-    m_form->resize(w, m_form->height());
+    m_form->resize(qMax(minimumUsable().width(), qMin(w, largest().width())), m_form->height());
 }
 
 void WindowGeometry::setHeight(int h)
 {
-    m_form->resize(m_form->width(), h);
+    m_form->resize(m_form->width(), qMax(minimumUsable().height(), qMin(h, largest().height())));
+}
+
+QSize WindowGeometry::minimumUsable() const
+{
+    // The form may be dragged smaller (its layout sets no constraint); a stored size
+    // may not, or a bad number gives a window that never shows. At this size the
+    // binding column, a row of each receive pane, the send area, the bottom panel and
+    // the status bar all still show.
+    return QSize(400, 300);
+}
+
+QSize WindowGeometry::largest() const
+{
+    const QScreen *screen = m_form->screen();
+    return screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 int WindowGeometry::receiveUDPTop() const

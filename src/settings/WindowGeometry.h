@@ -2,6 +2,7 @@
 
 #include <optional>
 
+class QSize;
 class QSplitter;
 class QWidget;
 class TitledPanel;
@@ -23,8 +24,12 @@ public:
 
     int width() const;
     int height() const;
+    // A stored size is kept between the smallest window that still shows every
+    // panel and the room the screen offers, whatever the number.
     void setWidth(int w);
     void setHeight(int h);
+    QSize minimumUsable() const;
+    QSize largest() const;
 
     int receiveUDPTop() const;
     void setReceiveUDPTop(int top);

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the stress cases at full size on loopback: 1000 connect/close and rebind
+# cycles, 1 GB through the bridge in each direction, a 10-minute flood with display
+# stopped and one with auto clear ticked (resident memory flat within 5 %).
+# About 25 minutes; the test command runs the same cases small.
+#   scripts/stress.sh [test function ...]    e.g. scripts/stress.sh bridgeCarriesEveryByte
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh -DLARKSPAN_WERROR=ON >/dev/null
+QT_QPA_PLATFORM=offscreen LARKSPAN_STRESS_LONG=1 exec ./build/tests/tst_stress "$@"

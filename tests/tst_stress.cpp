@@ -1,0 +1,301 @@
+// Real loopback sockets under load: sockets and ports come back after many
+// cycles, a full client table turns newcomers away, the bridge carries every byte,
+// and a flood leaves memory flat and opens no box. Counts and times are small
+// here; scripts/stress.sh runs the same cases at full size (LARKSPAN_STRESS_LONG=1).
+#include "controls/Captions.h"
+#include "controls/CounterLabel.h"
+#include "controls/pane/ReceivePane.h"
+#include "support/WindowRig.h"
+#include "ui/unitMain.h"
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+class TestStress : public QObject {
+    Q_OBJECT
+private slots:
+    void cyclesLeaveNothingOpen_data();
+    void cyclesLeaveNothingOpen();
+    void clientsBeyondTheTableAreClosed();
+    void bridgeCarriesEveryByte_data();
+    void bridgeCarriesEveryByte();
+    void floodKeepsMemoryFlatAndOpensNoBox_data();
+    void floodKeepsMemoryFlatAndOpensNoBox();
+};
+
+namespace {
+
+bool longRun()
+{
+    return qEnvironmentVariableIntValue("LARKSPAN_STRESS_LONG") != 0;
+}
+
+template <typename T> T scaled(T fast, T full)
+{
+    return longRun() ? full : fast;
+}
+
+// Sockets only: host lookups run on pooled threads whose own descriptors come and go.
+int openSockets()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int n = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFile::symLinkTarget(fds.filePath(fd)).contains(QLatin1String("socket:["));
+    return n;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// The bytes of a long stream, a cycle of 251 so that a shifted or lost piece shows.
+QByteArray pattern(qint64 from, qint64 size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        out[i] = char((from + i) % 251);
+    return out;
+}
+
+} // namespace
+
+void TestStress::cyclesLeaveNothingOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("clients connect and close") << "clients";
+    QTest::newRow("rebinds, server role") << "server";
+    QTest::newRow("rebinds, client role") << "client";
+}
+
+void TestStress::cyclesLeaveNothingOpen()
+{
+    QFETCH(QString, kind);
+    const int cycles = scaled(200, 1000);
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    const quint16 tcpPort = rig.freeTcpPort();
+    const quint16 udpPort = rig.freeUdpPort();
+    QVERIFY2(tcpPort && udpPort, rig.failure());
+    if (kind == "client")
+        rig.c.rbClient->click();
+    rig.setEdits(QStringLiteral("127.0.0.1"),
+                 QString::number(kind == "client" ? rig.server.serverPort() : tcpPort),
+                 QString::number(udpPort), QStringLiteral("127.0.0.1"),
+                 QString::number(rig.udpPeer.localPort()));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+
+    // One cycle of each kind before counting: first uses open what stays open.
+    const auto cycle = [&]() -> bool {
+        if (kind == "clients") {
+            std::unique_ptr<QTcpSocket> client = rig.connectClient();
+            if (!client)
+                return false;
+            client->close();
+            return QTest::qWaitFor([&] { return rig.c.lbTCPClient->count() == 0; });
+        }
+        if (!rig.bindAsEdited())
+            return false;
+        if (kind == "client") {
+            if (!QTest::qWaitFor([&] { return rig.server.hasPendingConnections(); }))
+                return false;
+            accepted.emplace_back(rig.server.nextPendingConnection());
+            accepted.back()->setParent(nullptr);
+        }
+        rig.clickActivate();
+        accepted.clear();
+        return !rig.bound();
+    };
+    if (kind == "clients")
+        QVERIFY2(rig.bindAsEdited(), rig.failure());
+    QVERIFY2(cycle(), rig.failure());
+    const int before = openSockets();
+    QVERIFY(before > 0);
+
+    for (int i = 0; i < cycles; ++i)
+        QVERIFY2(cycle(), qPrintable(QStringLiteral("cycle %1: %2").arg(i).arg(rig.failure())));
+    QTRY_COMPARE(openSockets(), before);
+    QVERIFY(rig.alerts.messages.isEmpty());
+    if (kind != "clients") {
+        QVERIFY(WindowRig::udpPortFree(udpPort));
+        QTcpServer probe;
+        if (kind == "server")
+            QVERIFY2(probe.listen(QHostAddress::AnyIPv4, tcpPort), qPrintable(probe.errorString()));
+    }
+}
+
+void TestStress::clientsBeyondTheTableAreClosed()
+{
+    WindowRig rig;
+    QVERIFY2(rig.bind(), rig.failure());
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    // Listed by the window, or closed by it.
+    const auto settled = [&](const QTcpSocket &client) {
+        return client.state() == QAbstractSocket::UnconnectedState ||
+               (client.state() == QAbstractSocket::ConnectedState &&
+                !rig.entryOf(client).isEmpty());
+    };
+    // Sixty at once, connecting in waves as large as the listen backlog (5): a
+    // larger burst only waits for the system's retries.
+    for (int wave = 0; wave < 12; ++wave) {
+        for (int i = 0; i < 5; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, rig.tcpServer()->serverPort());
+        }
+        QTRY_VERIFY2(std::all_of(clients.end() - 5, clients.end(),
+                                 [&](const auto &client) { return settled(*client); }),
+                     qPrintable(QStringLiteral("wave %1").arg(wave)));
+    }
+    int listed = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const bool connected = clients[i]->state() == QAbstractSocket::ConnectedState;
+        // The first 51 keep their connection, every later one is closed.
+        QCOMPARE(connected, i < 51);
+        listed += connected;
+    }
+    QCOMPARE(listed, 51);
+    QCOMPARE(rig.c.lbTCPClient->count(), 51);
+    QVERIFY(rig.alerts.messages.isEmpty());
+}
+
+void TestStress::bridgeCarriesEveryByte_data()
+{
+    QTest::addColumn<bool>("fromTcp");
+    QTest::newRow("TCP to UDP") << true;
+    QTest::newRow("UDP to TCP") << false;
+}
+
+void TestStress::bridgeCarriesEveryByte()
+{
+    QFETCH(bool, fromTcp);
+    const qint64 total = scaled<qint64>(8 << 20, qint64(1) << 30);
+    const qint64 chunk = 8192;
+    const qint64 inFlight = 8 * chunk; // well inside a loopback socket's buffer
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    rig.udpPeer.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+    QVERIFY2(rig.bind(), rig.failure());
+    std::unique_ptr<QTcpSocket> client = rig.connectClient();
+    QVERIFY2(client, rig.failure());
+    rig.c.btnStopDisplay->click();
+    QCOMPARE(rig.c.btnStopDisplay->text(), Captions::kStopped);
+
+    qint64 sent = 0;
+    qint64 received = 0;
+    QDeadlineTimer deadline(scaled(60'000, 1'800'000));
+    while (received < total && !deadline.hasExpired()) {
+        while (sent < total && sent - received < inFlight) {
+            const QByteArray piece = pattern(sent, qMin(chunk, total - sent));
+            if (fromTcp)
+                client->write(piece);
+            else
+                rig.sendDatagram(piece);
+            sent += piece.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QByteArray arrived;
+        if (fromTcp) {
+            while (rig.udpPeer.hasPendingDatagrams())
+                arrived += rig.udpPeer.receiveDatagram().data();
+        } else {
+            arrived = client->readAll();
+        }
+        if (!arrived.isEmpty()) {
+            QVERIFY2(arrived == pattern(received, arrived.size()),
+                     qPrintable(QStringLiteral("wrong bytes after %1").arg(received)));
+            received += arrived.size();
+        }
+    }
+    QCOMPARE(received, total);
+    if (fromTcp) {
+        QCOMPARE(qint64(counter(rig.c.lbRX)), total);
+        QCOMPARE(qint64(counter(rig.c.lbUDPTX)), total);
+    } else {
+        QCOMPARE(qint64(counter(rig.c.lbUDPRX)), total);
+        QCOMPARE(qint64(counter(rig.c.lbTX)), total);
+    }
+    QVERIFY(rig.alerts.messages.isEmpty());
+}
+
+void TestStress::floodKeepsMemoryFlatAndOpensNoBox_data()
+{
+    QTest::addColumn<bool>("autoClear");
+    QTest::newRow("display stopped") << false;
+    QTest::newRow("auto clear") << true;
+}
+
+void TestStress::floodKeepsMemoryFlatAndOpensNoBox()
+{
+    QFETCH(bool, autoClear);
+    const qint64 duration = scaled<qint64>(2'000, 600'000);
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    // The UDP destination is a closed port: each datagram the window sends there is
+    // answered by ICMP port unreachable.
+    const quint16 closed = rig.freeUdpPort();
+    QVERIFY2(closed, rig.failure());
+    rig.c.edtUDPRemotePort->setText(QString::number(closed));
+    QVERIFY2(rig.bind(), rig.failure());
+    std::unique_ptr<QTcpSocket> client = rig.connectClient();
+    QVERIFY2(client, rig.failure());
+    if (autoClear)
+        rig.c.cbAutoClear->click();
+    else
+        rig.c.btnStopDisplay->click();
+
+    const QByteArray line = QByteArray("flood 0123456789 ABCDEF\r\n").repeated(20);
+    QDeadlineTimer deadline(duration);
+    QDeadlineTimer warm(duration / 5);
+    qint64 rssWarm = -1;
+    qint64 tcpSent = 0;
+    qint64 rssPeak = 0;
+    while (!deadline.hasExpired()) {
+        for (int i = 0; i < 16; ++i)
+            rig.sendDatagram(line);
+        if (client->bytesToWrite() < 64 * 1024) {
+            client->write(line);
+            tcpSent += line.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        client->readAll();
+        if (warm.hasExpired()) {
+            if (rssWarm < 0)
+                rssWarm = residentBytes();
+            rssPeak = qMax(rssPeak, residentBytes());
+        }
+    }
+    QTRY_COMPARE(qint64(counter(rig.c.lbRX)), tcpSent);
+    QVERIFY(counter(rig.c.lbUDPRX) > 0);
+    QVERIFY2(rig.alerts.messages.isEmpty(), qPrintable(rig.alerts.texts().join(" | ")));
+    QVERIFY(rig.bound());
+    if (autoClear)
+        QVERIFY(rig.c.mmReceiveUDP->bytes().count('\n') <= 50 + 20);
+    else
+        QCOMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray());
+    // Memory is judged only over a long run; a short one has not settled.
+    if (longRun())
+        QVERIFY2(rssPeak <= rssWarm + rssWarm / 20,
+                 qPrintable(QStringLiteral("RSS %1 -> peak %2").arg(rssWarm).arg(rssPeak)));
+    qInfo("RSS after warm-up %lld, peak %lld, TCP bytes %lld, UDP bytes %d", rssWarm, rssPeak,
+          tcpSent, counter(rig.c.lbUDPRX));
+}
+
+QTEST_MAIN(TestStress)
+#include "tst_stress.moc"
