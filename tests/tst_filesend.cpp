@@ -7,6 +7,7 @@
 #include "controls/pane/ReceivePane.h"
 #include "filesend/FileSend.h"
 #include "net/ClientTable.h"
+#include "support/SendTexts.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -25,9 +26,8 @@
 namespace {
 
 const QString kChooseFile = QStringLiteral("请先选择一个文本文件");
-const QString kNotHex = QStringLiteral("含有非16进制数据，不能以16进制模式发送");
-const QString kNoClients = QStringLiteral(
-    "没有已连接的客户端，数据无法发往TCP，\r如果您只需要发往UDP网络，请更改发送设置！");
+using SendTexts::kNoClients;
+using SendTexts::kNotHex;
 const QString kTcpFailed = QStringLiteral("通过TCP发送文件过程中出错，传输被中断，请检查设置");
 const QString kUdpFailed = QStringLiteral("通过UDP发送文件过程中出错，传输被中断，请检查设置");
 const QString kTooLarge = QStringLiteral("文件超过64MB，不能发送");
