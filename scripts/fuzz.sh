@@ -16,6 +16,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]}"
 
 mkdir -p build-fuzz/findings
+# The settings target writes a settings file per input; in memory each write's sync
+# costs nothing.
+[ -d /dev/shm ] && export TMPDIR=/dev/shm
 status=0
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target"

@@ -7,4 +7,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh -DLARKSPAN_WERROR=ON >/dev/null
-QT_QPA_PLATFORM=offscreen LARKSPAN_STRESS_LONG=1 exec ./build/tests/tst_stress "$@"
+# A flood runs ten minutes, past the test library's five-minute limit per function.
+QT_QPA_PLATFORM=offscreen LARKSPAN_STRESS_LONG=1 QTEST_FUNCTION_TIMEOUT=3600000 exec ./build/tests/tst_stress "$@"
