@@ -100,39 +100,18 @@ struct Engines {
         QObject::connect(&server, &QTcpServer::newConnection, serverClients.get(),
                          &ServerClients::acceptPending);
 
-        Outlet::Controls oc;
-        oc.lbTCPClient = c.lbTCPClient;
-        oc.edtUDPRemoteIP = c.edtUDPRemoteIP;
-        oc.edtUDPRemotePort = c.edtUDPRemotePort;
-        oc.lbTX = c.lbTX;
-        oc.lbUDPTX = c.lbUDPTX;
+        const Outlet::Controls oc{c.lbTCPClient, c.edtUDPRemoteIP, c.edtUDPRemotePort, c.lbTX,
+                                  c.lbUDPTX};
         outlet = std::make_unique<Outlet>(oc, endpoints, table);
 
-        SendEngine::Controls sc;
-        sc.btnActivate = c.btnActivate;
-        sc.rbServer = c.rbServer;
-        sc.rbClient = c.rbClient;
-        sc.mmSendData = c.mmSendData;
-        sc.cbSendHex = c.cbSendHex;
-        sc.cbBroadcast = c.cbBroadcast;
-        sc.rgSendOption = c.rgSendOption;
-        sc.lbTCPClient = c.lbTCPClient;
+        const SendEngine::Controls sc{c.btnActivate, c.rbServer,    c.rbClient,     c.mmSendData,
+                                      c.cbSendHex,   c.cbBroadcast, c.rgSendOption, c.lbTCPClient};
         send = std::make_unique<SendEngine>(sc, *outlet, alerts);
 
-        RelayEngine::Controls rc;
-        rc.rbServer = c.rbServer;
-        rc.rbClient = c.rbClient;
-        rc.lbTCPClient = c.lbTCPClient;
-        rc.rgInboundTCP = c.rgInboundTCP;
-        rc.rgInboundUDP = c.rgInboundUDP;
-        rc.cgClientIO = c.cgClientIO;
-        rc.mmReceive = c.mmReceive;
-        rc.mmReceiveUDP = c.mmReceiveUDP;
-        rc.btnStopDisplay = c.btnStopDisplay;
-        rc.cbAutoClear = c.cbAutoClear;
-        rc.cbHexDisplay = c.cbHexDisplay;
-        rc.lbRX = c.lbRX;
-        rc.lbUDPRX = c.lbUDPRX;
+        const RelayEngine::Controls rc{
+            c.rbServer,     c.rbClient,  c.lbTCPClient,  c.rgInboundTCP,   c.rgInboundUDP,
+            c.cgClientIO,   c.mmReceive, c.mmReceiveUDP, c.btnStopDisplay, c.cbAutoClear,
+            c.cbHexDisplay, c.lbRX,      c.lbUDPRX};
         relay = std::make_unique<RelayEngine>(rc, endpoints, table, *outlet, alerts);
         QObject::connect(serverClients.get(), &ServerClients::clientRead, relay.get(),
                          &RelayEngine::TCPServerClientRead);
