@@ -281,8 +281,10 @@ void TestStress::floodKeepsMemoryFlatAndOpensNoBox()
             rssPeak = qMax(rssPeak, residentBytes());
         }
     }
-    QTRY_COMPARE(qint64(counter(rig.c.lbRX)), tcpSent);
-    QVERIFY(counter(rig.c.lbUDPRX) > 0);
+    qInfo("RSS after warm-up %lld, peak %lld, TCP bytes %lld", rssWarm, rssPeak, tcpSent);
+    // The counters are 32-bit counts: a long flood wraps them.
+    QTRY_COMPARE(quint32(counter(rig.c.lbRX)), quint32(tcpSent));
+    QVERIFY(counter(rig.c.lbUDPRX) != 0);
     QVERIFY2(rig.alerts.messages.isEmpty(), qPrintable(rig.alerts.texts().join(" | ")));
     QVERIFY(rig.bound());
     if (autoClear)
@@ -293,8 +295,6 @@ void TestStress::floodKeepsMemoryFlatAndOpensNoBox()
     if (longRun())
         QVERIFY2(rssPeak <= rssWarm + rssWarm / 20,
                  qPrintable(QStringLiteral("RSS %1 -> peak %2").arg(rssWarm).arg(rssPeak)));
-    qInfo("RSS after warm-up %lld, peak %lld, TCP bytes %lld, UDP bytes %d", rssWarm, rssPeak,
-          tcpSent, counter(rig.c.lbUDPRX));
 }
 
 QTEST_MAIN(TestStress)
