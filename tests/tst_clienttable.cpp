@@ -5,21 +5,46 @@
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QEventLoop>
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
 #include <memory>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <thread>
 #include <vector>
+
+// A name service as slow as a real one can be, when a test asks for it: this
+// executable's getnameinfo is the one Qt's reverse lookups call.
+static std::atomic<int> slowLookupMs{0};
+
+extern "C" int getnameinfo(const struct sockaddr *__restrict sa, socklen_t salen,
+                           char *__restrict host, socklen_t hostlen, char *__restrict serv,
+                           socklen_t servlen, int flags) noexcept
+{
+    using Real = int (*)(const struct sockaddr *, socklen_t, char *, socklen_t, char *,
+                         socklen_t, int);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getnameinfo"));
+    if (const int ms = slowLookupMs.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return real(sa, salen, host, hostlen, serv, servlen, flags);
+}
 
 namespace {
 using Client = std::unique_ptr<QTcpSocket>;
@@ -63,6 +88,7 @@ private slots:
     void unbindClosesAndForgetsClients();
     void roleSwitchEmptiesListAndTable_data();
     void roleSwitchEmptiesListAndTable();
+    void windowGoneBeforeTheHostNameArrives();
 };
 
 void TestClientTable::clientsTakeRecordsAndFreedOnesAreReused()
@@ -346,6 +372,27 @@ void TestClientTable::roleSwitchEmptiesListAndTable()
     QVERIFY(!table.record(3).inUse);
     QCOMPARE(table.record(3).handle, 0);
     QCOMPARE(table.find(QStringLiteral("(77)10.0.0.7")), -1);
+}
+
+// A client's reverse lookup that ends after the window has gone must neither call into
+// the gone window nor leave anything behind (a leak fails the sanitizer suite).
+void TestClientTable::windowGoneBeforeTheHostNameArrives()
+{
+    slowLookupMs = 300;
+    const auto fast = qScopeGuard([] { slowLookupMs = 0; });
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
+    QTcpSocket client;
+    QEventLoop listed;
+    connect(s.c.lbTCPClient->model(), &QAbstractItemModel::rowsInserted, &listed,
+            &QEventLoop::quit);
+    QTimer::singleShot(5000, &listed, &QEventLoop::quit);
+    client.connectToHost(QHostAddress::LocalHost, s.tcpServer()->serverPort());
+    listed.exec();
+    QCOMPARE(s.c.lbTCPClient->count(), 1);
+    s.w.reset(); // at once, while the lookup is under way
+    QVERIFY(closedByServer(client));
+    QTest::qWait(600); // the lookup ends and finds nobody to tell
 }
 
 QTEST_MAIN(TestClientTable)

@@ -70,7 +70,7 @@ void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
     r.address = socket->property(kAddress).toString();
     r.inUse = true;
     // The reverse lookup may take long; its result fills the record later.
-    r.lookupId = QHostInfo::lookupHost(r.address, this, &ServerClients::hostLookedUp);
+    r.lookupId = QHostInfo::lookupHost(r.address, this, SLOT(hostLookedUp(QHostInfo)));
 
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit clientRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this,

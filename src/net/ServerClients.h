@@ -52,8 +52,12 @@ public:
 signals:
     void clientRead(QTcpSocket *socket);
 
-private:
+private slots:
+    // A slot by name: the lookup then holds no copy of the slot, which the Qt we build
+    // on leaks when this object is gone before a slow lookup ends.
     void hostLookedUp(const QHostInfo &info);
+
+private:
     void drop(QTcpSocket *socket);
     void removeEntry(const QString &text);
 
