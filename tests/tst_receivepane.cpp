@@ -83,6 +83,8 @@ private slots:
     void wrapKeepsWordsWhole_data();
     void wrapKeepsWordsWhole();
     void hexDisplayFormWraps();
+    void hexRowsAsTheWalkGivesThem_data();
+    void hexRowsAsTheWalkGivesThem();
     void resizeRewraps_data();
     void resizeRewraps();
     void typedKeysAreEmittedNotShown_data();
@@ -313,6 +315,55 @@ void TestReceivePane::hexDisplayFormWraps()
     const qsizetype perRow = qFloor((pane->wrapWidth() - digits) / group) + 1;
     QCOMPARE(pane->lineCount(), (payload.size() + perRow - 1) / perRow);
     QCOMPARE(pane->lineText(0), QString("12 ").repeated(perRow));
+}
+
+// Rows of the hex display form are cut by arithmetic; they must be the rows the
+// word wrap gives any text: each fits, the next row's first word would not have.
+void TestReceivePane::hexRowsAsTheWalkGivesThem_data()
+{
+    QTest::addColumn<int>("paneWidth");
+    QTest::addColumn<QByteArray>("before"); // text appended ahead of the hex arrivals
+    QTest::addColumn<int>("piece");         // raw bytes per arrival
+
+    for (int width : {30, 41, 97, 263, 600}) {
+        const QByteArray w = QByteArray::number(width);
+        QTest::newRow(w + " px, in 7-byte arrivals") << width << QByteArray() << 7;
+        QTest::newRow(w + " px, one arrival") << width << QByteArray() << 100000;
+        // A broken word and a line break: rows that are not whole hex words.
+        QTest::newRow(w + " px, after text") << width << QByteArray("3A 4\r\nx 1") << 64;
+    }
+}
+
+void TestReceivePane::hexRowsAsTheWalkGivesThem()
+{
+    QFETCH(int, paneWidth);
+    QFETCH(QByteArray, before);
+    QFETCH(int, piece);
+    auto pane = shownPane(QSize(paneWidth, 200));
+    QVERIFY(pane);
+    QByteArray raw(3000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        raw[i] = char(i * 37 + i / 256);
+    pane->appendBytes(before);
+    for (qsizetype i = 0; i < raw.size(); i += piece)
+        pane->appendHexDisplay(QByteArrayView(raw).sliced(i, qMin<qsizetype>(piece, raw.size() - i)));
+    QCOMPARE(pane->bytes(), before + HexCodec::FormatHexDisplay(raw));
+
+    QVERIFY(pane->lineCount() > 2);
+    QCOMPARE(joinedRows(*pane).toLatin1(), QByteArray(before).replace("\r\n", "") +
+                                               HexCodec::FormatHexDisplay(raw));
+    const qsizetype lineBreak = before.indexOf("\r\n");
+    qsizetype shown = 0;
+    for (qsizetype i = 0; i + 1 < pane->lineCount(); ++i) {
+        const QString row = pane->lineText(i);
+        const QString next = pane->lineText(i + 1);
+        shown += row.size();
+        if (shown == lineBreak)
+            continue; // ends at the line break, not at the width
+        QVERIFY2(advance(*pane, row.trimmed()) <= pane->wrapWidth(), qPrintable(row));
+        QVERIFY2(advance(*pane, row + next.section(' ', 0, 0)) > pane->wrapWidth(),
+                 qPrintable(row));
+    }
 }
 
 void TestReceivePane::resizeRewraps_data()

@@ -1,5 +1,8 @@
 #include "bytes/HexCodec.h"
 
+#include <array>
+#include <cstring>
+
 namespace HexCodec {
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
@@ -65,13 +68,28 @@ std::optional<QByteArray> ParseHexText(const QByteArray &text)
 QByteArray FormatHexDisplay(const QByteArray &payload)
 {
     QByteArray out(payload.size() * 3, Qt::Uninitialized);
-    char *p = out.data();
-    for (unsigned char b : payload) {
-        *p++ = kDigits[b >> 4];
-        *p++ = kDigits[b & 0x0F];
-        *p++ = ' ';
-    }
+    FormatHexDisplayInto(payload, out.data());
     return out;
+}
+
+char *FormatHexDisplayInto(QByteArrayView payload, char *out)
+{
+    // Each byte's word as four bytes ("3A  "), stored with one move and overlapped
+    // by the next word's: a flood in hex display costs a move per byte.
+    static const auto words = [] {
+        std::array<std::array<char, 4>, 256> w{};
+        for (int b = 0; b < 256; ++b)
+            w[size_t(b)] = {kDigits[b >> 4], kDigits[b & 0x0F], ' ', ' '};
+        return w;
+    }();
+    if (payload.isEmpty())
+        return out;
+    const auto *p = reinterpret_cast<const unsigned char *>(payload.data());
+    const auto *last = p + payload.size() - 1;
+    for (; p < last; ++p, out += 3)
+        std::memcpy(out, words[*p].data(), 4);
+    std::memcpy(out, words[*p].data(), 3); // the room ends here
+    return out + 3;
 }
 
 QByteArray ParseHexDisplay(const QByteArray &text)

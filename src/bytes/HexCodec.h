@@ -19,6 +19,9 @@ std::optional<QByteArray> ParseHexText(const QByteArray &text);
 char UpcaseHexDigit(char c);
 int HexStrToInt(const QByteArray &digits);
 QByteArray FormatHexDisplay(const QByteArray &payload);
+// The same form written to out, which has room for 3 * payload.size() bytes; returns
+// the end of what was written.
+char *FormatHexDisplayInto(QByteArrayView payload, char *out);
 
 struct ConversionError : std::runtime_error {
     using std::runtime_error::runtime_error;

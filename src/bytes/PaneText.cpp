@@ -6,38 +6,53 @@ namespace PaneText {
 
 QByteArray cutAtZero(const QByteArray &bytes)
 {
-    const void *zero = std::memchr(bytes.constData(), 0, size_t(bytes.size()));
-    if (!zero)
-        return bytes;
-    return bytes.left(static_cast<const char *>(zero) - bytes.constData());
+    const qsizetype kept = beforeZero(bytes).size();
+    return kept == bytes.size() ? bytes : bytes.left(kept);
+}
+
+QByteArrayView beforeZero(QByteArrayView bytes)
+{
+    const void *zero = std::memchr(bytes.data(), 0, size_t(bytes.size()));
+    return zero ? bytes.first(static_cast<const char *>(zero) - bytes.data()) : bytes;
 }
 
 QByteArray normaliseLineBreaks(const QByteArray &bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 8 + 2);
-    const char *p = bytes.constData();
+    QByteArray out(2 * bytes.size(), Qt::Uninitialized);
+    out.truncate(normaliseLineBreaksInto(bytes, out.data()) - out.constData());
+    return out;
+}
+
+char *normaliseLineBreaksInto(QByteArrayView bytes, char *out)
+{
+    const char *p = bytes.data();
     const char *end = p + bytes.size();
     while (p < end) {
-        const char c = *p++;
-        if (c != '\r' && c != '\n') {
-            out.append(c);
-            continue;
-        }
+        // Runs without a line break, what floods are mostly made of, go in one copy.
+        const char *brk = p;
+        while (brk < end && *brk != '\r' && *brk != '\n')
+            ++brk;
+        std::memcpy(out, p, size_t(brk - p));
+        out += brk - p;
+        if (brk == end)
+            break;
+        const char c = *brk;
+        p = brk + 1;
         // A break is one CR or LF, joined with the other kind if it follows at once.
         const char partner = c == '\r' ? '\n' : '\r';
         if (p < end && *p == partner)
             ++p;
-        out.append("\r\n", 2);
+        *out++ = '\r';
+        *out++ = '\n';
     }
     return out;
 }
 
 // Every CR is followed by an LF and every LF follows a CR. Searched with memchr,
 // which skips the long runs without line breaks that floods are made of.
-bool isNormalised(const QByteArray &bytes)
+bool isNormalised(QByteArrayView bytes)
 {
-    const char *data = bytes.constData();
+    const char *data = bytes.data();
     const char *end = data + bytes.size();
     for (const char *p = data;
          (p = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)))); ++p) {

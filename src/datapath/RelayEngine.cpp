@@ -1,6 +1,5 @@
 #include "datapath/RelayEngine.h"
 
-#include "bytes/HexCodec.h"
 #include "controls/Captions.h"
 #include "controls/CheckGroup.h"
 #include "controls/CounterLabel.h"
@@ -55,7 +54,7 @@ void RelayEngine::display(ReceivePane *pane, const QByteArray &chunk, bool norma
     if (m_c.cbAutoClear->isChecked() && pane->lineCount() > kAutoClearLines)
         pane->clear();
     if (m_c.cbHexDisplay->isChecked())
-        pane->appendBytes(HexCodec::FormatHexDisplay(chunk), normaliseLineBreaks);
+        pane->appendHexDisplay(chunk, normaliseLineBreaks);
     else
         pane->appendBytes(chunk, normaliseLineBreaks);
 }

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+namespace {
+
+bool isHexDigit(uchar c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
 void PaneRows::rebuild(const QByteArray &text, qreal width)
 {
     m_width = width;
@@ -53,7 +62,41 @@ void PaneRows::wrapFrom(const QByteArray &text, size_t row)
         breakAt = -1;
         return movesWord;
     };
+    // The hex display form is words of two digits and a blank: wrapped a word at a
+    // time, it gives the rows the character walk below gives, in a third of the steps.
+    const qreal blank = metrics.single(' ');
+    qsizetype wordless = -1; // a row start where the word steps found no word
     while (i < n) {
+        // At a row's start, or one digit into it when its word moved down.
+        if (breakAt < 0 && i - rowStart <= 1 && rowStart != wordless &&
+            isHexDigit(data[rowStart]) && x == (i == rowStart ? 0 : metrics.single(data[i - 1]))) {
+            qsizetype j = rowStart;
+            qreal rx = 0;
+            while (j + 2 < n && isHexDigit(data[j]) && isHexDigit(data[j + 1]) &&
+                   data[j + 2] == ' ') {
+                const qreal end = rx + metrics.single(data[j]) + metrics.single(data[j + 1]);
+                if (end <= limit) {
+                    rx = end + blank;
+                    j += 3;
+                } else if (j > rowStart) {
+                    m_starts.push_back(j); // the word that crosses the width starts a row
+                    rowStart = j;
+                    rx = 0;
+                } else {
+                    break; // wider than a row: broken by the walk
+                }
+            }
+            // The walk goes on from the last word boundary.
+            i = j;
+            x = rx;
+            if (j == rowStart) {
+                wordless = rowStart;
+            } else {
+                breakAt = j;
+                xAtBreak = rx;
+            }
+            continue;
+        }
         const uchar c = data[i];
         if (c > 0x20 && c < 0x7F) {
             // A plain character, by far the most common: kept on a short path.

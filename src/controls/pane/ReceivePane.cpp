@@ -1,6 +1,7 @@
 #include "controls/pane/ReceivePane.h"
 
 #include "bytes/Gbk.h"
+#include "bytes/HexCodec.h"
 #include "bytes/PaneText.h"
 #include "controls/KeyPress.h"
 #include "controls/pane/ReceivePaneAccessible.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 
 #include <QtMath>
+
+#include <cstring>
 
 namespace {
 
@@ -115,11 +118,11 @@ void ReceivePane::replaceContent(const QByteArray &content)
     scheduleSync();
 }
 
-void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks)
+void ReceivePane::appendBytes(QByteArrayView b, bool normaliseLineBreaks)
 {
     if (normaliseLineBreaks && !m_normalised) {
         // Rare: earlier arrivals were kept as they came, so the whole text changes.
-        QByteArray whole = m_bytes + b;
+        QByteArray whole = m_bytes + b.toByteArray();
         m_normalised = true;
         const qsizetype anchor = m_anchor;
         const qsizetype cursor = m_cursor;
@@ -131,20 +134,54 @@ void ReceivePane::appendBytes(const QByteArray &b, bool normaliseLineBreaks)
         return;
     }
 
-    QByteArray piece =
-        PaneText::cutAtZero(normaliseLineBreaks ? PaneText::normaliseLineBreaks(b) : b);
-    if (piece.isEmpty())
+    // Cut and normalised straight into the content: an arrival costs no copy of its own.
+    const QByteArrayView kept = PaneText::beforeZero(b);
+    if (kept.isEmpty())
         return;
-    if (!normaliseLineBreaks && m_normalised) {
-        // Normalised text ends in a complete CR LF, so the arrival alone decides.
-        m_normalised = PaneText::isNormalised(piece);
-    }
     const qsizetype oldSize = m_bytes.size();
-    if (m_bytes.capacity() < oldSize + piece.size()) {
-        m_bytes.reserve(qMax(oldSize + piece.size(), oldSize + oldSize / 2 + 4096));
+    if (normaliseLineBreaks) {
+        appended(oldSize, PaneText::normaliseLineBreaksInto(kept, room(2 * kept.size())));
+        return;
+    }
+    char *out = room(kept.size());
+    std::memcpy(out, kept.data(), size_t(kept.size()));
+    if (m_normalised) {
+        // Normalised text ends in a complete CR LF, so the arrival alone decides.
+        m_normalised = PaneText::isNormalised(kept);
+    }
+    appended(oldSize, out + kept.size());
+}
+
+void ReceivePane::appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks)
+{
+    if (normaliseLineBreaks && !m_normalised) {
+        appendBytes(HexCodec::FormatHexDisplay(raw.toByteArray()), true);
+        return;
+    }
+    // The hex form holds no zero byte and no line break: nothing to cut or normalise.
+    if (raw.isEmpty())
+        return;
+    const qsizetype oldSize = m_bytes.size();
+    appended(oldSize, HexCodec::FormatHexDisplayInto(raw, room(3 * raw.size())));
+}
+
+// Room for `size` more bytes at the end of the content, growing it by half at a
+// time so that a flood copies the content only now and then.
+char *ReceivePane::room(qsizetype size)
+{
+    const qsizetype oldSize = m_bytes.size();
+    if (m_bytes.capacity() < oldSize + size) {
+        m_bytes.reserve(qMax(oldSize + size, oldSize + oldSize / 2 + 4096));
         prefault(m_bytes);
     }
-    m_bytes.append(piece);
+    m_bytes.resize(oldSize + size);
+    return m_bytes.data() + oldSize;
+}
+
+// The bytes up to `end` were written into room(): the rest of the room goes.
+void ReceivePane::appended(qsizetype oldSize, const char *end)
+{
+    m_bytes.truncate(end - m_bytes.constData());
     // Rows waiting for a re-wrap at a new width still grow at their own width.
     if (m_rowsValid)
         m_rows.extend(m_bytes, oldSize);

@@ -23,7 +23,9 @@ public:
     void setBytes(const QByteArray &b);
     // Appends an arrival, cut at its first zero byte. With normaliseLineBreaks every
     // line break of the combined text becomes CR LF.
-    void appendBytes(const QByteArray &b, bool normaliseLineBreaks = false);
+    void appendBytes(QByteArrayView b, bool normaliseLineBreaks = false);
+    // Appends the hex display form of raw bytes, as appendBytes would append it.
+    void appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks = false);
     void clear();
 
     // Display lines, wrapped rows included, without an empty last line.
@@ -72,6 +74,8 @@ protected:
 
 private:
     void replaceContent(const QByteArray &content);
+    char *room(qsizetype size);
+    void appended(qsizetype oldSize, const char *end);
     bool rowsCurrent() const;
     void ensureRows() const;
     void rebuildRows() const;
