@@ -1,6 +1,7 @@
 #include "bytes/Gbk.h"
 #include "bytes/HexCodec.h"
 #include "controls/pane/ReceivePane.h"
+#include "controls/pane/ReceivePaneAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -96,6 +97,7 @@ private slots:
     void scrolledViewKeepsItsTopLineOnResize();
     void paintsText();
     void accessibleText();
+    void accessibleNoticesStayBounded();
 };
 
 void TestReceivePane::appendedContent_data()
@@ -609,6 +611,54 @@ void TestReceivePane::accessibleText()
 
     pane->setBytes("new");
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("new"));
+}
+
+// A frame's arrivals make one notice for a listening tool, carrying at most the
+// newest few thousand characters; any range can still be read.
+void TestReceivePane::accessibleNoticesStayBounded()
+{
+    auto pane = shownPane();
+    QVERIFY(pane);
+    auto *iface = dynamic_cast<ReceivePaneAccessible *>(QAccessible::queryAccessibleInterface(pane.get()));
+    QVERIFY(iface);
+    QAccessibleTextInterface *text = iface->textInterface();
+
+    pane->appendBytes("ab");
+    pane->appendBytes("\xBF\xC6" "c");
+    auto notice = iface->takeNotice();
+    QVERIFY(notice);
+    QCOMPARE(notice->replaced, false);
+    QCOMPARE(notice->position, 0);
+    QCOMPARE(notice->text, QStringLiteral("ab科c"));
+    QVERIFY(!iface->takeNotice()); // told once
+
+    QByteArray flood;
+    for (int i = 0; flood.size() < 300000; ++i)
+        flood += "line " + QByteArray::number(i) + "\r\n";
+    for (qsizetype i = 0; i < flood.size(); i += 1000)
+        pane->appendBytes(flood.mid(i, 1000));
+    notice = iface->takeNotice();
+    QVERIFY(notice);
+    const qsizetype total = 4 + flood.size();
+    QCOMPARE(text->characterCount(), int(total));
+    QCOMPARE(notice->text.size(), ReceivePaneAccessible::kNoticeChars);
+    QCOMPARE(notice->position, int(total - ReceivePaneAccessible::kNoticeChars));
+    QCOMPARE(notice->text.toLatin1(), flood.right(ReceivePaneAccessible::kNoticeChars));
+    // Ranges far from both ends read right, as do offsets there.
+    QCOMPARE(text->text(150004, 150030).toLatin1(), flood.mid(150000, 26));
+    text->setSelection(0, 2, 200003);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 200003);
+    QCOMPARE(pane->selectionEnd(), 200003 + 1); // past the double-byte character
+
+    pane->setBytes("new");
+    notice = iface->takeNotice();
+    QVERIFY(notice);
+    QCOMPARE(notice->replaced, true);
+    QCOMPARE(notice->position, 0);
+    QCOMPARE(notice->text, QStringLiteral("new"));
 }
 
 QTEST_MAIN(TestReceivePane)

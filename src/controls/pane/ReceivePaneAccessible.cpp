@@ -1,6 +1,11 @@
 #include "controls/pane/ReceivePaneAccessible.h"
 
+#include "bytes/Gbk.h"
+#include "controls/pane/GbkMetrics.h"
 #include "controls/pane/ReceivePane.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QWidget>
 
@@ -53,60 +58,124 @@ QAccessible::State ReceivePaneAccessible::state() const
 
 QString ReceivePaneAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value)
-        return decoded();
+    if (t == QAccessible::Value) {
+        count();
+        return decodeChars(0, m_chars);
+    }
     return QAccessibleWidget::text(t);
 }
 
-const QString &ReceivePaneAccessible::decoded() const
+ReceivePaneAccessible *ReceivePaneAccessible::of(ReceivePane *pane)
 {
-    const QByteArray bytes = pane()->bytes();
-    if (m_generation != pane()->generation() || bytes.size() < m_decodedBytes) {
-        m_generation = pane()->generation();
-        m_decoder.reset();
-        m_text.clear();
-        m_decodedBytes = 0;
-    }
-    if (bytes.size() > m_decodedBytes) {
-        m_text += m_decoder.decode(bytes.mid(m_decodedBytes));
-        m_decodedBytes = bytes.size();
-    }
-    return m_text;
+    return dynamic_cast<ReceivePaneAccessible *>(QAccessible::queryAccessibleInterface(pane));
 }
 
-void ReceivePaneAccessible::notifyChange()
+void ReceivePaneAccessible::count() const
 {
-    const quint64 oldGeneration = m_generation;
-    const QString oldText = m_text; // shared, not copied
-    const int oldSize = int(oldText.size());
-    const QString &now = decoded();
-    if (oldGeneration == m_generation && now.size() >= oldSize) {
-        if (now.size() == oldSize)
-            return;
-        QAccessibleTextInsertEvent ev(pane(), oldSize, now.mid(oldSize));
-        QAccessible::updateAccessibility(&ev);
-    } else {
-        QAccessibleTextUpdateEvent ev(pane(), 0, oldText, now);
-        QAccessible::updateAccessibility(&ev);
+    const QByteArray bytes = pane()->bytes(); // shared, not copied
+    if (m_generation != pane()->generation() || bytes.size() < m_countedBytes) {
+        m_generation = pane()->generation();
+        m_marks.assign(1, Mark{0, 0});
+        m_countedBytes = 0;
+        m_chars = 0;
     }
+    constexpr qsizetype kMarkBytes = 64 * 1024;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *end = data + bytes.size();
+    const uchar *p = data + m_countedBytes;
+    qsizetype chars = m_chars;
+    // A lead byte at the end waits for its trail, as the pane's own count does.
+    while (p < end && !GbkMetrics::isPendingLead(p, end)) {
+        if (p - data >= m_marks.back().byte + kMarkBytes)
+            m_marks.push_back({p - data, chars});
+        p += GbkMetrics::charLength(p, end);
+        ++chars;
+    }
+    m_countedBytes = p - data;
+    m_chars = chars;
+}
+
+qsizetype ReceivePaneAccessible::charOfByte(qsizetype byteOffset) const
+{
+    count();
+    byteOffset = qBound<qsizetype>(0, byteOffset, m_countedBytes);
+    const auto mark = std::prev(std::upper_bound(
+        m_marks.begin(), m_marks.end(), byteOffset,
+        [](qsizetype offset, const Mark &m) { return offset < m.byte; }));
+    const QByteArray bytes = pane()->bytes();
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *end = data + m_countedBytes;
+    qsizetype chars = mark->chars;
+    for (const uchar *p = data + mark->byte; p < data + byteOffset; ++chars)
+        p += GbkMetrics::charLength(p, end);
+    return chars;
+}
+
+qsizetype ReceivePaneAccessible::byteOfChar(qsizetype charIndex) const
+{
+    count();
+    charIndex = qBound<qsizetype>(0, charIndex, m_chars);
+    const auto mark = std::prev(std::upper_bound(
+        m_marks.begin(), m_marks.end(), charIndex,
+        [](qsizetype index, const Mark &m) { return index < m.chars; }));
+    const QByteArray bytes = pane()->bytes();
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *end = data + m_countedBytes;
+    const uchar *p = data + mark->byte;
+    for (qsizetype i = mark->chars; i < charIndex; ++i)
+        p += GbkMetrics::charLength(p, end);
+    return p - data;
+}
+
+QString ReceivePaneAccessible::decodeChars(qsizetype from, qsizetype to) const
+{
+    const qsizetype start = byteOfChar(from);
+    return Gbk::decode(pane()->bytes().mid(start, byteOfChar(to) - start));
+}
+
+std::optional<ReceivePaneAccessible::Notice> ReceivePaneAccessible::takeNotice()
+{
+    count();
+    if (m_noticeGeneration == ~quint64(0))
+        m_noticeGeneration = m_generation; // nothing told yet: all of it is new
+    const bool replaced = m_noticeGeneration != m_generation;
+    if (!replaced && m_noticeChars == m_chars)
+        return std::nullopt;
+    // Only the newest text goes with the notice; a tool reads the rest on demand.
+    const qsizetype from = qMax(replaced ? 0 : m_noticeChars, m_chars - kNoticeChars);
+    m_noticeGeneration = m_generation;
+    m_noticeChars = m_chars;
+    return Notice{replaced, int(from), decodeChars(from, m_chars)};
 }
 
 void ReceivePaneAccessible::contentChanged(ReceivePane *pane)
 {
     if (!QAccessible::isActive())
         return;
-    if (auto *iface = QAccessible::queryAccessibleInterface(pane))
-        if (auto *mine = dynamic_cast<ReceivePaneAccessible *>(iface))
-            mine->notifyChange();
+    ReceivePaneAccessible *mine = of(pane);
+    const auto notice = mine ? mine->takeNotice() : std::nullopt;
+    if (!notice)
+        return;
+    if (notice->replaced) {
+        // The old text is gone: only where the new one starts is told.
+        QAccessibleTextUpdateEvent ev(pane, notice->position, QString(), notice->text);
+        QAccessible::updateAccessibility(&ev);
+    } else {
+        QAccessibleTextInsertEvent ev(pane, notice->position, notice->text);
+        QAccessible::updateAccessibility(&ev);
+    }
 }
 
 void ReceivePaneAccessible::selectionChanged(ReceivePane *pane)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleTextSelectionEvent ev(pane, int(pane->charIndexOf(pane->selectionStart())),
-                                     int(pane->charIndexOf(pane->selectionEnd())));
-    ev.setCursorPosition(int(pane->charIndexOf(pane->cursorPosition())));
+    ReceivePaneAccessible *mine = of(pane);
+    if (!mine)
+        return;
+    QAccessibleTextSelectionEvent ev(pane, int(mine->charOfByte(pane->selectionStart())),
+                                     int(mine->charOfByte(pane->selectionEnd())));
+    ev.setCursorPosition(int(mine->charOfByte(pane->cursorPosition())));
     QAccessible::updateAccessibility(&ev);
 }
 
@@ -115,8 +184,8 @@ void ReceivePaneAccessible::selection(int selectionIndex, int *startOffset, int 
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || selectionCount() == 0)
         return;
-    *startOffset = int(pane()->charIndexOf(pane()->selectionStart()));
-    *endOffset = int(pane()->charIndexOf(pane()->selectionEnd()));
+    *startOffset = int(charOfByte(pane()->selectionStart()));
+    *endOffset = int(charOfByte(pane()->selectionEnd()));
 }
 
 int ReceivePaneAccessible::selectionCount() const
@@ -139,37 +208,36 @@ void ReceivePaneAccessible::setSelection(int selectionIndex, int startOffset, in
 {
     if (selectionIndex != 0)
         return;
-    pane()->setSelection(pane()->byteOffsetOfChar(startOffset),
-                         pane()->byteOffsetOfChar(endOffset));
+    pane()->setSelection(byteOfChar(startOffset), byteOfChar(endOffset));
 }
 
 int ReceivePaneAccessible::cursorPosition() const
 {
-    return int(pane()->charIndexOf(pane()->cursorPosition()));
+    return int(charOfByte(pane()->cursorPosition()));
 }
 
 void ReceivePaneAccessible::setCursorPosition(int position)
 {
-    const qsizetype offset = pane()->byteOffsetOfChar(position);
+    const qsizetype offset = byteOfChar(position);
     pane()->setSelection(offset, offset);
 }
 
 QString ReceivePaneAccessible::text(int startOffset, int endOffset) const
 {
-    const QString &all = decoded();
-    startOffset = qBound(0, startOffset, int(all.size()));
-    endOffset = qBound(startOffset, endOffset, int(all.size()));
-    return all.mid(startOffset, endOffset - startOffset);
+    count();
+    const qsizetype start = qBound(qsizetype(0), qsizetype(startOffset), m_chars);
+    return decodeChars(start, qBound(start, qsizetype(endOffset), m_chars));
 }
 
 int ReceivePaneAccessible::characterCount() const
 {
-    return int(decoded().size());
+    count();
+    return int(m_chars);
 }
 
 QRect ReceivePaneAccessible::characterRect(int offset) const
 {
-    const QRect local = pane()->charRect(pane()->byteOffsetOfChar(offset)).toRect();
+    const QRect local = pane()->charRect(byteOfChar(offset)).toRect();
     return QRect(pane()->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
@@ -178,13 +246,13 @@ int ReceivePaneAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = pane()->viewport()->mapFromGlobal(point);
     if (!pane()->viewport()->rect().contains(local))
         return -1;
-    return int(pane()->charIndexOf(pane()->offsetAt(local)));
+    return int(charOfByte(pane()->offsetAt(local)));
 }
 
 void ReceivePaneAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
-    pane()->scrollToOffset(pane()->byteOffsetOfChar(endIndex));
-    pane()->scrollToOffset(pane()->byteOffsetOfChar(startIndex));
+    pane()->scrollToOffset(byteOfChar(endIndex));
+    pane()->scrollToOffset(byteOfChar(startIndex));
 }
 
 QString ReceivePaneAccessible::attributes(int offset, int *startOffset, int *endOffset) const
