@@ -52,7 +52,8 @@ inline Child spawn(const std::vector<std::string> &args, const std::vector<std::
     envp.push_back(nullptr);
 
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
-    if ((pipeIn && ::pipe2(inPipe, O_CLOEXEC) != 0) || (pipeOut && ::pipe2(outPipe, O_CLOEXEC) != 0))
+    if ((pipeIn && ::pipe2(inPipe, O_CLOEXEC) != 0) ||
+        (pipeOut && ::pipe2(outPipe, O_CLOEXEC) != 0))
         return {};
     Child c;
     c.pid = ::fork();

@@ -1,13 +1,16 @@
 #pragma once
 
-// The reference ceiling of the relay benchmark: the same bridge as the window's, in
-// the fewest system calls a single thread needs (epoll, non-blocking sockets), with
-// the window's socket options. Whatever a bridge does beyond this costs it speed.
+// The reference ceiling of the relay benchmark: the same bridge as the window's as a
+// plain single-threaded loop (epoll, non-blocking sockets) with the window's socket
+// options: what the kernel and the copies cost, without a toolkit or a screen.
 //
 //   TCP 127.0.0.1:tcpPort, one client, Nagle off   -> UDP to 127.0.0.1:destPort,
 //       each read of at most 8192 bytes one datagram (send buffer 4 MiB)
 //   UDP 127.0.0.1:udpPort (receive buffer 8 MiB)    -> the TCP client, nothing dropped:
 //       what the client does not take yet waits for EPOLLOUT
+//
+// Batched, the datagrams of one read turn (up to 256, as the window reads them) go to
+// the client in one write instead of one write each.
 //
 // It prints READY once listening and stops when its stdin closes; then it prints
 // its counters as the window's bridge does.
@@ -33,6 +36,8 @@ constexpr int kUdpSendBuffer = 4 * 1024 * 1024;
 constexpr int kFullBufferWaitMs = 50;
 // Reads per readiness report, so that neither direction starves the other.
 constexpr int kReadsPerTurn = 64;
+// Datagrams per TCP write when batched: the window's arrivals per turn.
+constexpr int kDatagramsPerBatch = 256;
 
 inline sockaddr_in loopbackAddress(int port)
 {
@@ -50,11 +55,13 @@ inline void setNonBlocking(int fd)
 
 class Relay {
 public:
+    explicit Relay(bool batch) : m_batch(batch) {}
+
     int run(int tcpPort, int udpPort, int destPort)
     {
         if (!open(tcpPort, udpPort, destPort))
             return 1;
-        std::printf("READY ceiling\n");
+        std::printf("READY ceiling%s\n", m_batch ? " batch" : "");
         std::fflush(stdout);
         epoll_event events[16];
         while (!m_stopped) {
@@ -184,32 +191,45 @@ private:
     }
 
     // UDP to TCP: a datagram goes straight to the client unless older bytes still wait.
+    // Batched, a turn's datagrams leave in one write, as the window forwards them.
     void readDatagrams()
     {
-        for (int i = 0; i < kReadsPerTurn; ++i) {
+        m_turn.clear();
+        const int reads = m_batch ? kDatagramsPerBatch : kReadsPerTurn;
+        for (int i = 0; i < reads; ++i) {
             const ssize_t n = ::recv(m_udpIn, m_buffer, kChunk, 0);
             if (n < 0)
-                return;
+                break;
             m_udpRx += n;
-            if (m_client < 0)
-                continue; // nobody to deliver to
-            size_t off = 0;
-            if (m_pending.size() == m_pendingOff) {
-                const ssize_t w = ::send(m_client, m_buffer, size_t(n), MSG_NOSIGNAL);
-                if (w > 0) {
-                    m_tcpTx += w;
-                    off = size_t(w);
-                }
-                if (off == size_t(n))
-                    continue;
-                if (w < 0 && errno != EAGAIN) {
-                    dropClient();
-                    continue;
-                }
-                watch(m_client, EPOLLIN | EPOLLOUT, EPOLL_CTL_MOD);
-            }
-            m_pending.insert(m_pending.end(), m_buffer + off, m_buffer + n);
+            if (m_batch)
+                m_turn.insert(m_turn.end(), m_buffer, m_buffer + n);
+            else
+                deliver(m_buffer, size_t(n));
         }
+        if (!m_turn.empty())
+            deliver(m_turn.data(), m_turn.size());
+    }
+
+    void deliver(const char *data, size_t size)
+    {
+        if (m_client < 0)
+            return; // nobody to deliver to
+        size_t off = 0;
+        if (m_pending.size() == m_pendingOff) {
+            const ssize_t w = ::send(m_client, data, size, MSG_NOSIGNAL);
+            if (w > 0) {
+                m_tcpTx += w;
+                off = size_t(w);
+            }
+            if (off == size)
+                return;
+            if (w < 0 && errno != EAGAIN) {
+                dropClient();
+                return;
+            }
+            watch(m_client, EPOLLIN | EPOLLOUT, EPOLL_CTL_MOD);
+        }
+        m_pending.insert(m_pending.end(), data + off, data + size);
     }
 
     void flushPending()
@@ -237,7 +257,9 @@ private:
 
     int m_epoll = -1, m_listen = -1, m_udpIn = -1, m_udpOut = -1, m_client = -1;
     bool m_stopped = false;
+    const bool m_batch;
     char m_buffer[kChunk];
+    std::vector<char> m_turn; // a batch's datagrams
     // Bytes the TCP client has not taken yet, from m_pendingOff on.
     std::vector<char> m_pending;
     size_t m_pendingOff = 0;

@@ -8,7 +8,8 @@
 //   bench_relay bridge <tcpPort> <udpPort> <destPort> <text|hex|off> [xcb]
 //       (internal) the window as a bridge process; xcb: on the X display in
 //       $DISPLAY instead of the offscreen platform
-//   bench_relay ceiling <tcpPort> <udpPort> <destPort>  (internal) the epoll relay
+//   bench_relay ceiling <tcpPort> <udpPort> <destPort> [batch]  (internal) the epoll
+//       relay; batch: one TCP write per read turn of datagrams
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
 #include "BenchProcess.h"
@@ -172,19 +173,20 @@ bool startBridge(Bridge &b, const std::string &kind, const char *self, int tcpPo
     const std::string t = std::to_string(tcpPort), u = std::to_string(udpPort),
                       d = std::to_string(destPort);
     if (kind == "socat") {
-        b.process = spawn({"socat", "-b8192",
-                           "TCP4-LISTEN:" + t + ",bind=127.0.0.1,reuseaddr,nodelay",
-                           "UDP4-DATAGRAM:127.0.0.1:" + d + ",bind=127.0.0.1:" + u +
-                               ",rcvbuf=8388608"},
-                          {}, true, true);
+        b.process =
+            spawn({"socat", "-b8192", "TCP4-LISTEN:" + t + ",bind=127.0.0.1,reuseaddr,nodelay",
+                   "UDP4-DATAGRAM:127.0.0.1:" + d + ",bind=127.0.0.1:" + u + ",rcvbuf=8388608"},
+                  {}, true, true);
         ::usleep(300 * 1000); // socat says nothing when it listens
         return b.process.pid > 0;
     }
     std::vector<std::string> args{self}, env;
-    if (kind == "ceiling") {
+    if (kind == "ceiling" || kind == "ceiling-batch") {
         args.insert(args.end(), {"ceiling", t, u, d});
+        if (kind == "ceiling-batch")
+            args.push_back("batch");
     } else {
-        const std::string display = kind == "larkspan-hex" ? "hex"
+        const std::string display = kind == "larkspan-hex"   ? "hex"
                                     : kind == "larkspan-off" ? "off"
                                                              : "text";
         args.insert(args.end(), {"bridge", t, u, d, display});
@@ -290,7 +292,9 @@ bool readStamp(const char *p, int64_t &ns)
     unsigned long long v = 0;
     for (size_t i = 0; i < 16; ++i) {
         const char ch = p[i];
-        const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+        const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                                   : -1;
         if (digit < 0)
             return false;
         v = v * 16 + unsigned(digit);
@@ -477,8 +481,8 @@ const std::vector<int> kRates{10000,  20000,  40000,  60000,  80000,  100000, 13
                               200000, 250000, 300000, 400000, 500000, 700000, 1000000};
 
 // UDP to TCP: step the rate up until more than 0.1 % of the bytes are missing.
-void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size,
-           const Durations &d, Result &r, double &best, double &sentAtBest, bool &top)
+void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size, const Durations &d,
+           Result &r, double &best, double &sentAtBest, bool &top)
 {
     for (int rate : kRates) {
         TcpReader reader;
@@ -490,8 +494,7 @@ void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size,
         const double loss = 1.0 - double(reader.bytes) / double(std::max<int64_t>(1, p.sentBytes));
         const bool short_ = p.rate < 0.95 * rate;
         std::printf("  %-18s UDP->TCP %4zu B %7d/s: sent %7.0f/s%s, loss %.4f %%\n", kind.c_str(),
-                    size, rate, p.rate, short_ ? " (generator short of the rate)" : "",
-                    loss * 100);
+                    size, rate, p.rate, short_ ? " (generator short of the rate)" : "", loss * 100);
         std::fflush(stdout);
         if (loss > 0.001)
             return;
@@ -501,13 +504,14 @@ void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size,
     }
 }
 
-void latency(int src, int tcp, int udpPort, size_t size, const Durations &d, Result &r,
-             double &p50, double &p99)
+void latency(int src, int tcp, int udpPort, size_t size, const Durations &d, Result &r, double &p50,
+             double &p99)
 {
     TcpReader reader;
     reader.record = size;
     reader.start(tcp, 500);
-    r.generatorUdpBytes += paceDatagrams(src, udpPort, size, 10000, int(10000 * d.latency)).sentBytes;
+    r.generatorUdpBytes +=
+        paceDatagrams(src, udpPort, size, 10000, int(10000 * d.latency)).sentBytes;
     reader.finish();
     auto &l = reader.latencyUs;
     std::sort(l.begin(), l.end());
@@ -521,8 +525,8 @@ void latency(int src, int tcp, int udpPort, size_t size, const Durations &d, Res
 }
 
 // TCP to UDP: writes of `size` bytes as fast as the bridge takes them.
-void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Result &r,
-           double &mbs, double &cpuShare)
+void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Result &r, double &mbs,
+           double &cpuShare)
 {
     std::atomic<int64_t> received{0};
     std::atomic<bool> stop{false};
@@ -553,8 +557,8 @@ void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Res
     int64_t written = 0;
     const double cpuBefore = cpuSeconds(bridge);
     const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(d.flood));
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(d.flood));
     while (Clock::now() < end) {
         pollfd p{tcp, POLLOUT, 0};
         if (::poll(&p, 1, 50) > 0) {
@@ -569,8 +573,9 @@ void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Res
     r.generatorTcpBytes += written;
     mbs = double(received) / seconds / 1e6;
     cpuShare = (cpuSeconds(bridge) - cpuBefore) / seconds;
-    std::printf("  TCP->UDP %4zu B writes: %.1f MB written, %.1f MB arrived, %.1f MB/s, CPU %.0f %%\n",
-                size, double(written) / 1e6, double(received) / 1e6, mbs, cpuShare * 100);
+    std::printf(
+        "  TCP->UDP %4zu B writes: %.1f MB written, %.1f MB arrived, %.1f MB/s, CPU %.0f %%\n",
+        size, double(written) / 1e6, double(received) / 1e6, mbs, cpuShare * 100);
     std::fflush(stdout);
 }
 
@@ -580,9 +585,9 @@ void parseStop(const std::string &ready, const std::string &said, Result &r)
     size_t n = 0;
     const size_t late = said.find("LATE ");
     if (late != std::string::npos &&
-        std::sscanf(said.c_str() + late, "LATE p50 %lf p99 %lf max %lf n %zu RSS %ld kB PANE %lld %lld",
-                    &w.lateP50, &w.lateP99, &w.lateMax, &n, &w.rssStopKb, &w.paneTcp,
-                    &w.paneUdp) == 7) {
+        std::sscanf(said.c_str() + late,
+                    "LATE p50 %lf p99 %lf max %lf n %zu RSS %ld kB PANE %lld %lld", &w.lateP50,
+                    &w.lateP99, &w.lateMax, &n, &w.rssStopKb, &w.paneTcp, &w.paneUdp) == 7) {
         w.present = true;
         int a11y = 0;
         const size_t rss = ready.find(" RSS ");
@@ -643,6 +648,12 @@ Result measure(const std::string &kind, const char *self, const Durations &d)
 }
 
 // ----------------------------------------------------------------- the report
+
+const std::vector<std::string> kKnownKinds{
+    "socat",        "ceiling",      "ceiling-batch",     "larkspan-text",
+    "larkspan-hex", "larkspan-off", "larkspan-text-xcb", "larkspan-text-a11y"};
+// The bridges every other one is compared with, when they ran.
+const std::vector<std::string> kReferences{"socat", "ceiling", "ceiling-batch"};
 
 double median(std::vector<double> v)
 {
@@ -748,26 +759,27 @@ void printMedians(const std::vector<std::string> &kinds,
         auto m = [&](int f) { return med(k, [f](const Result &r) { return r.f[size_t(f)]; }); };
         const double sent64 = med(k, [](const Result &r) { return r.sent64; });
         const double sent1024 = med(k, [](const Result &r) { return r.sent1024; });
-        const bool top64 = std::all_of(runs[k].begin(), runs[k].end(),
-                                       [](const Result &r) { return r.top64; });
-        const bool top1024 = std::all_of(runs[k].begin(), runs[k].end(),
-                                         [](const Result &r) { return r.top1024; });
-        std::printf("| %s | %s | %s | %.0f / %.0f | %.0f / %.0f | %.1f (%.0f %%) | %.1f (%.0f %%) |\n",
-                    kinds[k].c_str(), rateText(m(Rate64), sent64, top64).c_str(),
-                    rateText(m(Rate1024), sent1024, top1024).c_str(), m(Lat64P50), m(Lat64P99),
-                    m(Lat1024P50), m(Lat1024P99), m(Mbs1024), m(Cpu1024), m(Mbs8192), m(Cpu8192));
+        const bool top64 =
+            std::all_of(runs[k].begin(), runs[k].end(), [](const Result &r) { return r.top64; });
+        const bool top1024 =
+            std::all_of(runs[k].begin(), runs[k].end(), [](const Result &r) { return r.top1024; });
+        std::printf(
+            "| %s | %s | %s | %.0f / %.0f | %.0f / %.0f | %.1f (%.0f %%) | %.1f (%.0f %%) |\n",
+            kinds[k].c_str(), rateText(m(Rate64), sent64, top64).c_str(),
+            rateText(m(Rate1024), sent1024, top1024).c_str(), m(Lat64P50), m(Lat64P99),
+            m(Lat1024P50), m(Lat1024P99), m(Mbs1024), m(Cpu1024), m(Mbs8192), m(Cpu8192));
     }
 
-    for (const char *refName : {"socat", "ceiling"}) {
+    for (const std::string &refName : kReferences) {
         const auto it = std::find(kinds.begin(), kinds.end(), refName);
         if (it == kinds.end())
             continue;
         const size_t ref = size_t(it - kinds.begin());
         std::printf("\nRatio to %s (median of the rounds' ratios; above 1 is better for rates "
                     "and MB/s, below 1 for latency and CPU per MB):\n\n| bridge |",
-                    refName);
-        const std::vector<int> shown{Rate64,     Rate1024,   Lat64P50, Lat64P99,    Lat1024P50,
-                                     Lat1024P99, Mbs1024,    Mbs8192,  CpuPerMb1024, CpuPerMb8192};
+                    refName.c_str());
+        const std::vector<int> shown{Rate64,     Rate1024, Lat64P50, Lat64P99,     Lat1024P50,
+                                     Lat1024P99, Mbs1024,  Mbs8192,  CpuPerMb1024, CpuPerMb8192};
         for (int f : shown)
             std::printf(" %s |", kFigures[size_t(f)].label);
         std::printf("\n|---|");
@@ -809,9 +821,8 @@ void printMedians(const std::vector<std::string> &kinds,
             agree = agree && r.counters.present && r.counters.agree();
             rounds += r.counters.present ? 1 : 0;
         }
-        const double held = med(k, [](const Result &r) {
-            return double(r.window.paneTcp + r.window.paneUdp);
-        });
+        const double held =
+            med(k, [](const Result &r) { return double(r.window.paneTcp + r.window.paneUdp); });
         std::printf("| %s | %.2f / %.2f / %.1f | %.1f -> %.1f | %.0f + %.0f | %.2f | %s |\n",
                     kinds[k].c_str(), med(k, [](const Result &r) { return r.window.lateP50; }),
                     med(k, [](const Result &r) { return r.window.lateP99; }), worst,
@@ -827,13 +838,11 @@ void printMedians(const std::vector<std::string> &kinds,
                                                     : 0.0;
                                    })
                              : 0.0,
-                    rounds == 0 ? "-" : agree ? "yes" : "NO");
+                    rounds == 0 ? "-"
+                    : agree     ? "yes"
+                                : "NO");
     }
 }
-
-const std::vector<std::string> kKnownKinds{"socat",        "ceiling",           "larkspan-text",
-                                           "larkspan-hex", "larkspan-off",      "larkspan-text-xcb",
-                                           "larkspan-text-a11y"};
 
 } // namespace
 
@@ -842,7 +851,8 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string(argv[1]) == "bridge")
         return runBridge(argc, argv);
     if (argc > 4 && std::string(argv[1]) == "ceiling")
-        return ceiling::Relay().run(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        return ceiling::Relay(argc > 5 && std::string(argv[5]) == "batch")
+            .run(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     std::signal(SIGPIPE, SIG_IGN);
 
     int rounds = 3;
@@ -873,7 +883,7 @@ int main(int argc, char **argv)
         const bool onDesktop = k == "larkspan-text-xcb" || k == "larkspan-text-a11y";
         const std::string missing = onDesktop ? Desktop::missing(k == "larkspan-text-a11y")
                                     : k == "socat" && !onPath("socat") ? "socat"
-                                                                        : "";
+                                                                       : "";
         if (missing.empty())
             runnable.push_back(k);
         else
@@ -894,7 +904,7 @@ int main(int argc, char **argv)
         // A round runs the bridges in turn, so its figures are the fairest pairs.
         std::printf("\nround %d figures:\n", round + 1);
         printRound(kinds, results);
-        for (const char *refName : {"socat", "ceiling"})
+        for (const std::string &refName : kReferences)
             if (const auto it = std::find(kinds.begin(), kinds.end(), refName); it != kinds.end())
                 printRoundRatios(kinds, results, size_t(it - kinds.begin()));
         std::printf("\n");
