@@ -303,23 +303,46 @@ bool readStamp(const char *p, int64_t &ns)
     return true;
 }
 
-// Reads the TCP side until it has been quiet for `quietMs` after `stop` was set, and
-// at most `capMs` after that: a bridge with a backlog must not hold the run.
+// When a reader told to stop ends: once all that was sent has arrived, else once the
+// bridge has been quiet for a second, at most 5 s later: a bridge that stalls with a
+// backlog must neither hold the run nor spill its backlog into the next phase.
+struct StopRule {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> expected{-1};
+    Clock::time_point stoppedAt{};
+
+    void request(int64_t sentBytes)
+    {
+        expected = sentBytes;
+        stop = true;
+    }
+    bool done(int64_t got, Clock::time_point lastData)
+    {
+        if (!stop)
+            return false;
+        const auto now = Clock::now();
+        if (stoppedAt == Clock::time_point{})
+            stoppedAt = now;
+        return got >= expected || now - lastData > std::chrono::seconds(1) ||
+               now - stoppedAt > std::chrono::seconds(5);
+    }
+};
+
+// Reads the TCP side until its StopRule says so.
 struct TcpReader {
     std::atomic<int64_t> bytes{0};
-    std::atomic<bool> stop{false};
+    StopRule until;
     size_t record = 0; // > 0: stamped records of this size; their latencies are kept
     std::vector<double> latencyUs;
     int64_t badRecords = 0;
     std::thread thread;
 
-    void start(int fd, int quietMs, int capMs = 5000)
+    void start(int fd)
     {
-        thread = std::thread([this, fd, quietMs, capMs] {
+        thread = std::thread([this, fd] {
             std::vector<char> buf(1 << 16);
             std::string pending;
             auto lastData = Clock::now();
-            Clock::time_point stoppedAt{};
             for (;;) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, 20) > 0) {
@@ -342,20 +365,14 @@ struct TcpReader {
                         pending.erase(0, off);
                     }
                 }
-                if (stop) {
-                    const auto now = Clock::now();
-                    if (stoppedAt == Clock::time_point{})
-                        stoppedAt = now;
-                    if (now - lastData > std::chrono::milliseconds(quietMs) ||
-                        now - stoppedAt > std::chrono::milliseconds(capMs))
-                        break;
-                }
+                if (until.done(bytes, lastData))
+                    break;
             }
         });
     }
-    void finish()
+    void finish(int64_t sentBytes)
     {
-        stop = true;
+        until.request(sentBytes);
         thread.join();
     }
 };
@@ -367,7 +384,8 @@ struct Paced {
 
 // Sends `count` datagrams of `size` bytes at `rate` per second, each stamped with its
 // send time. A generator that falls behind sends back to back, so its own measured
-// rate shows where it, not the bridge, was the limit.
+// rate shows where it, not the bridge, was the limit; it stops at 1.5 times the time
+// planned, so a rate it cannot reach does not stretch the phase.
 Paced paceDatagrams(int udp, int port, size_t size, int rate, int count)
 {
     sockaddr_in to = ceiling::loopbackAddress(port);
@@ -375,7 +393,9 @@ Paced paceDatagrams(int udp, int port, size_t size, int rate, int count)
     fillText(payload.data(), size);
     Paced r;
     const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
+    const auto end = start + std::chrono::nanoseconds(int64_t(count) * 1500000000 / rate);
+    int i = 0;
+    for (; i < count && Clock::now() < end; ++i) {
         const auto due = start + std::chrono::nanoseconds(int64_t(i) * 1000000000 / rate);
         while (Clock::now() < due) {
         }
@@ -390,7 +410,7 @@ Paced paceDatagrams(int udp, int port, size_t size, int rate, int count)
             r.sentBytes += n;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    r.rate = seconds > 0 ? count / seconds : 0;
+    r.rate = seconds > 0 ? i / seconds : 0;
     return r;
 }
 
@@ -469,8 +489,8 @@ struct Counters {
 struct Result {
     bool ok = false;
     std::array<double, FigureCount> f{};
-    // The generator's own rate at the best step, and whether the top rate was reached.
-    double sent64 = 0, sent1024 = 0;
+    // Whether a sweep ended at the generator's limit, or passed the top rate tried.
+    bool limited64 = false, limited1024 = false;
     bool top64 = false, top1024 = false;
     int64_t generatorUdpBytes = 0, generatorTcpBytes = 0;
     WindowFigures window;
@@ -482,14 +502,15 @@ const std::vector<int> kRates{10000,  20000,  40000,  60000,  80000,  100000, 13
 
 // UDP to TCP: step the rate up until more than 0.1 % of the bytes are missing.
 void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size, const Durations &d,
-           Result &r, double &best, double &sentAtBest, bool &top)
+           Result &r, double &best, bool &limited, bool &top)
 {
+    int stalled = 0; // steps in a row where the generator got no faster
     for (int rate : kRates) {
         TcpReader reader;
-        reader.start(tcp, 500);
+        reader.start(tcp);
         const int count = std::max(1, int(rate * d.sweepStep));
         const Paced p = paceDatagrams(src, udpPort, size, rate, count);
-        reader.finish();
+        reader.finish(p.sentBytes);
         r.generatorUdpBytes += p.sentBytes;
         const double loss = 1.0 - double(reader.bytes) / double(std::max<int64_t>(1, p.sentBytes));
         const bool short_ = p.rate < 0.95 * rate;
@@ -498,9 +519,17 @@ void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size, 
         std::fflush(stdout);
         if (loss > 0.001)
             return;
-        best = rate;
-        sentAtBest = p.rate;
+        // Where the generator fell short, the rate that passed is the one it sent.
+        const double passed = short_ ? p.rate : rate;
+        stalled = passed <= best ? stalled + 1 : 0;
+        best = std::max(best, passed);
         top = rate == kRates.back();
+        if (stalled == 2) {
+            limited = true;
+            std::printf("  %-18s the generator's limit, not the bridge's: the sweep stops\n",
+                        kind.c_str());
+            return;
+        }
     }
 }
 
@@ -509,10 +538,10 @@ void latency(int src, int tcp, int udpPort, size_t size, const Durations &d, Res
 {
     TcpReader reader;
     reader.record = size;
-    reader.start(tcp, 500);
-    r.generatorUdpBytes +=
-        paceDatagrams(src, udpPort, size, 10000, int(10000 * d.latency)).sentBytes;
-    reader.finish();
+    reader.start(tcp);
+    const Paced p = paceDatagrams(src, udpPort, size, 10000, int(10000 * d.latency));
+    r.generatorUdpBytes += p.sentBytes;
+    reader.finish(p.sentBytes);
     auto &l = reader.latencyUs;
     std::sort(l.begin(), l.end());
     if (!l.empty()) {
@@ -529,27 +558,21 @@ void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Res
            double &cpuShare)
 {
     std::atomic<int64_t> received{0};
-    std::atomic<bool> stop{false};
+    StopRule until;
+    Clock::time_point lastArrival = Clock::now(); // the counter's until it has joined
     std::thread counter([&] {
         std::vector<char> buf(65536);
-        auto last = Clock::now();
-        Clock::time_point stoppedAt{};
         for (;;) {
             pollfd p{dest, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) {
                 const ssize_t n = ::recv(dest, buf.data(), buf.size(), 0);
-                if (n > 0)
+                if (n > 0) {
                     received += n;
-                last = Clock::now();
+                    lastArrival = Clock::now();
+                }
             }
-            if (stop) {
-                const auto now = Clock::now();
-                if (stoppedAt == Clock::time_point{})
-                    stoppedAt = now;
-                if (now - last > std::chrono::milliseconds(300) ||
-                    now - stoppedAt > std::chrono::seconds(5))
-                    break;
-            }
+            if (until.done(received, lastArrival))
+                break;
         }
     });
     std::vector<char> block(size);
@@ -567,15 +590,17 @@ void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Res
                 written += n;
         }
     }
-    stop = true;
+    until.request(written);
     counter.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Over the time the bytes took to arrive, not the wait for stragglers after.
+    const double seconds = std::chrono::duration<double>(lastArrival - start).count();
+    const double cpu = cpuSeconds(bridge) - cpuBefore;
     r.generatorTcpBytes += written;
-    mbs = double(received) / seconds / 1e6;
-    cpuShare = (cpuSeconds(bridge) - cpuBefore) / seconds;
-    std::printf(
-        "  TCP->UDP %4zu B writes: %.1f MB written, %.1f MB arrived, %.1f MB/s, CPU %.0f %%\n",
-        size, double(written) / 1e6, double(received) / 1e6, mbs, cpuShare * 100);
+    mbs = seconds > 0 ? double(received) / seconds / 1e6 : 0;
+    cpuShare = seconds > 0 ? cpu / seconds : 0;
+    std::printf("  TCP->UDP %4zu B writes: %.1f MB written, %.1f MB arrived in %.2f s, %.1f MB/s, "
+                "CPU %.0f %%\n",
+                size, double(written) / 1e6, double(received) / 1e6, seconds, mbs, cpuShare * 100);
     std::fflush(stdout);
 }
 
@@ -624,8 +649,8 @@ Result measure(const std::string &kind, const char *self, const Durations &d)
     ::usleep(200 * 1000);
     const int src = udpSocket(-1);
 
-    sweep(kind, src, tcp, udpPort, 64, d, r, r.f[Rate64], r.sent64, r.top64);
-    sweep(kind, src, tcp, udpPort, 1024, d, r, r.f[Rate1024], r.sent1024, r.top1024);
+    sweep(kind, src, tcp, udpPort, 64, d, r, r.f[Rate64], r.limited64, r.top64);
+    sweep(kind, src, tcp, udpPort, 1024, d, r, r.f[Rate1024], r.limited1024, r.top1024);
     latency(src, tcp, udpPort, 64, d, r, r.f[Lat64P50], r.f[Lat64P99]);
     latency(src, tcp, udpPort, 1024, d, r, r.f[Lat1024P50], r.f[Lat1024P99]);
     flood(tcp, dest, b.process.pid, 1024, d, r, r.f[Mbs1024], r.f[Cpu1024]);
@@ -671,11 +696,11 @@ std::string fmt(const char *format, double v)
     return text;
 }
 
-std::string rateText(double best, double sent, bool top)
+std::string rateText(double best, bool limited, bool top)
 {
     std::string s = fmt("%.0f", best);
-    if (best > 0 && sent < 0.95 * best)
-        s += " (generator sent " + fmt("%.0f", sent) + ")";
+    if (limited)
+        s += " (the generator's limit)";
     if (top)
         s += " (top rate tried)";
     return s;
@@ -692,8 +717,8 @@ void printRound(const std::vector<std::string> &kinds, const std::vector<Result>
         }
         std::printf(" rate 64 B %s, 1024 B %s; latency 64 B %.0f/%.0f us, 1024 B %.0f/%.0f us; "
                     "TCP->UDP 1024 B %.1f MB/s (CPU %.0f %%), 8192 B %.1f MB/s (CPU %.0f %%)\n",
-                    rateText(r.f[Rate64], r.sent64, r.top64).c_str(),
-                    rateText(r.f[Rate1024], r.sent1024, r.top1024).c_str(), r.f[Lat64P50],
+                    rateText(r.f[Rate64], r.limited64, r.top64).c_str(),
+                    rateText(r.f[Rate1024], r.limited1024, r.top1024).c_str(), r.f[Lat64P50],
                     r.f[Lat64P99], r.f[Lat1024P50], r.f[Lat1024P99], r.f[Mbs1024], r.f[Cpu1024],
                     r.f[Mbs8192], r.f[Cpu8192]);
         const WindowFigures &w = r.window;
@@ -757,16 +782,18 @@ void printMedians(const std::vector<std::string> &kinds,
     std::printf("|---|---|---|---|---|---|---|\n");
     for (size_t k = 0; k < kinds.size(); ++k) {
         auto m = [&](int f) { return med(k, [f](const Result &r) { return r.f[size_t(f)]; }); };
-        const double sent64 = med(k, [](const Result &r) { return r.sent64; });
-        const double sent1024 = med(k, [](const Result &r) { return r.sent1024; });
+        const bool limited64 = std::any_of(runs[k].begin(), runs[k].end(),
+                                           [](const Result &r) { return r.limited64; });
+        const bool limited1024 = std::any_of(runs[k].begin(), runs[k].end(),
+                                             [](const Result &r) { return r.limited1024; });
         const bool top64 =
             std::all_of(runs[k].begin(), runs[k].end(), [](const Result &r) { return r.top64; });
         const bool top1024 =
             std::all_of(runs[k].begin(), runs[k].end(), [](const Result &r) { return r.top1024; });
         std::printf(
             "| %s | %s | %s | %.0f / %.0f | %.0f / %.0f | %.1f (%.0f %%) | %.1f (%.0f %%) |\n",
-            kinds[k].c_str(), rateText(m(Rate64), sent64, top64).c_str(),
-            rateText(m(Rate1024), sent1024, top1024).c_str(), m(Lat64P50), m(Lat64P99),
+            kinds[k].c_str(), rateText(m(Rate64), limited64, top64).c_str(),
+            rateText(m(Rate1024), limited1024, top1024).c_str(), m(Lat64P50), m(Lat64P99),
             m(Lat1024P50), m(Lat1024P99), m(Mbs1024), m(Cpu1024), m(Mbs8192), m(Cpu8192));
     }
 
