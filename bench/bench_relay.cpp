@@ -489,7 +489,8 @@ struct Counters {
 struct Result {
     bool ok = false;
     std::array<double, FigureCount> f{};
-    // Whether a sweep ended at the generator's limit, or passed the top rate tried.
+    // Whether a sweep's figure is the rate the generator managed (the bridge lost
+    // nothing of it), or the top rate tried.
     bool limited64 = false, limited1024 = false;
     bool top64 = false, top1024 = false;
     int64_t generatorUdpBytes = 0, generatorTcpBytes = 0;
@@ -504,7 +505,7 @@ const std::vector<int> kRates{10000,  20000,  40000,  60000,  80000,  100000, 13
 void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size, const Durations &d,
            Result &r, double &best, bool &limited, bool &top)
 {
-    int stalled = 0; // steps in a row where the generator got no faster
+    int stalled = 0; // steps in a row that got no faster than the best
     for (int rate : kRates) {
         TcpReader reader;
         reader.start(tcp);
@@ -519,13 +520,18 @@ void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size, 
         std::fflush(stdout);
         if (loss > 0.001)
             return;
-        // Where the generator fell short, the rate that passed is the one it sent.
+        // Where the generator fell short, the rate that passed is the one it sent, and
+        // the figure is a floor of the bridge's.
         const double passed = short_ ? p.rate : rate;
-        stalled = passed <= best ? stalled + 1 : 0;
-        best = std::max(best, passed);
+        if (passed > best) {
+            best = passed;
+            limited = short_;
+            stalled = 0;
+        } else {
+            ++stalled;
+        }
         top = rate == kRates.back();
         if (stalled == 2) {
-            limited = true;
             std::printf("  %-18s the generator's limit, not the bridge's: the sweep stops\n",
                         kind.c_str());
             return;
@@ -700,7 +706,7 @@ std::string rateText(double best, bool limited, bool top)
 {
     std::string s = fmt("%.0f", best);
     if (limited)
-        s += " (the generator's limit)";
+        s += " (generator's limit)";
     if (top)
         s += " (top rate tried)";
     return s;
