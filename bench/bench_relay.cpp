@@ -4,7 +4,9 @@
 //
 //   bench_relay [-rN] [--short] [KIND...]  runs every measurement N times (3 by
 //       default) and prints every figure, the ratios to socat and to the ceiling
-//       relay per round, and the medians; --short halves the phases
+//       relay per round, and the medians; --short halves the phases. KIND: socat,
+//       ceiling, larkspan-text, larkspan-hex, larkspan-off (the default set), and on
+//       request ceiling-batch, larkspan-text-xcb, larkspan-text-a11y
 //   bench_relay bridge <tcpPort> <udpPort> <destPort> <text|hex|off> [xcb]
 //       (internal) the window as a bridge process; xcb: on the X display in
 //       $DISPLAY instead of the offscreen platform
