@@ -1,21 +1,30 @@
 // Relay benchmark: the real window bridging a TCP device and a UDP device, side by
-// side with socat doing the same bridge, both fed by the same load generator.
+// side with socat and with a minimal epoll relay of our own doing the same bridge,
+// all fed by the same load generator.
 //
-//   bench_relay [-rN] [KIND...]  runs every measurement N times (3 by default) and
-//                          prints the medians; KIND is socat, larkspan-text (display
-//                          on) or larkspan-off (display stopped)
-//   bench_relay bridge ... (internal) the window as a bridge process
+//   bench_relay [-rN] [--short] [KIND...]  runs every measurement N times (3 by
+//       default) and prints every figure, the ratios to socat and to the ceiling
+//       relay per round, and the medians; --short halves the phases. KIND: socat,
+//       ceiling, larkspan-text, larkspan-hex, larkspan-off (the default set), and on
+//       request ceiling-batch, larkspan-text-xcb, larkspan-text-a11y
+//   bench_relay bridge <tcpPort> <udpPort> <destPort> <text|hex|off> [xcb]
+//       (internal) the window as a bridge process; xcb: on the X display in
+//       $DISPLAY instead of the offscreen platform
+//   bench_relay ceiling <tcpPort> <udpPort> <destPort> [batch]  (internal) the epoll
+//       relay; batch: one TCP write per read turn of datagrams
 //
 // Everything runs on loopback; the generator's loops are bounded in count and time.
+#include "BenchProcess.h"
 #include "BenchWindow.h"
+#include "CeilingRelay.h"
 #include "controls/CounterLabel.h"
-#include "controls/RadioGroup.h"
+#include "controls/pane/ReceivePane.h"
 #include "ui/unitMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -24,6 +33,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -34,7 +44,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,15 +52,32 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Resident memory of this process, in kB.
+long residentKb()
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
 // ---------------------------------------------------------------- the bridge
 
 int runBridge(int argc, char **argv)
 {
-    // bridge <tcpPort> <udpPort> <destPort> <text|hex|off>
+    // bridge <tcpPort> <udpPort> <destPort> <text|hex|off> [xcb]
     if (argc < 6)
         return 2;
     QTemporaryDir home;
     prepareHeadless(home);
+    if (argc > 6 && std::string(argv[6]) == "xcb")
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QuietAlerts alerts("bridge");
     TfrmMain window(&alerts);
@@ -89,7 +115,8 @@ int runBridge(int argc, char **argv)
         if (::read(STDIN_FILENO, b, sizeof b) <= 0)
             app.quit();
     });
-    std::printf("READY %s\n", qPrintable(c.btnActivate->text()));
+    std::printf("READY %s RSS %ld kB A11Y %d\n", qPrintable(c.btnActivate->text()), residentKb(),
+                QAccessible::isActive() ? 1 : 0);
     std::fflush(stdout);
     app.exec();
 
@@ -98,8 +125,11 @@ int runBridge(int argc, char **argv)
         return lateMs.empty() ? 0.0
                               : lateMs[std::min(lateMs.size() - 1, size_t(p * lateMs.size()))];
     };
-    std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu (UDP RX %s TX %s, TCP RX %s UDP TX %s)\n",
+    std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu RSS %ld kB PANE %lld %lld "
+                "(UDP RX %s TX %s, TCP RX %s UDP TX %s)\n",
                 pct(0.5), pct(0.99), lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size(),
+                residentKb(), static_cast<long long>(c.mmReceive->bytes().size()),
+                static_cast<long long>(c.mmReceiveUDP->bytes().size()),
                 qPrintable(c.lbUDPRX->text()), qPrintable(c.lbTX->text()),
                 qPrintable(c.lbRX->text()), qPrintable(c.lbUDPTX->text()));
     std::fflush(stdout);
@@ -108,19 +138,16 @@ int runBridge(int argc, char **argv)
 
 // ------------------------------------------------------------ the generator
 
-struct Bridge {
-    pid_t pid = -1;
-    int in = -1;  // its stdin
-    int out = -1; // its stdout
-    std::string name;
+struct Durations {
+    double sweepStep = 1.0; // seconds per rate of the sweep
+    double latency = 2.0;
+    double flood = 2.0; // TCP to UDP, per write size
 };
 
 int freePort(int type)
 {
     int s = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = ceiling::loopbackAddress(0);
     ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
@@ -128,85 +155,85 @@ int freePort(int type)
     return ntohs(a.sin_port);
 }
 
-sockaddr_in loopback(int port)
+bool isWindow(const std::string &kind)
 {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
+    return kind.rfind("larkspan-", 0) == 0;
 }
 
-std::string readLine(int fd, int timeoutMs)
-{
-    std::string line;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        char ch;
-        if (::read(fd, &ch, 1) != 1)
-            break;
-        if (ch == '\n')
-            return line;
-        line += ch;
-    }
-    return line;
-}
+struct Bridge {
+    Child process;
+    Desktop desktop; // for the kinds on an X display
+    bool onDesktop = false;
+    std::string kind;
+    std::string ready; // its READY line
+};
 
-Bridge startBridge(const std::string &kind, const char *self, int tcpPort, int udpPort,
-                   int destPort)
+bool startBridge(Bridge &b, const std::string &kind, const char *self, int tcpPort, int udpPort,
+                 int destPort)
 {
-    int inPipe[2], outPipe[2];
-    if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0)
-        std::abort();
-    Bridge b;
-    b.name = kind;
-    b.pid = ::fork();
-    if (b.pid == 0) {
-        ::dup2(inPipe[0], STDIN_FILENO);
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::close(inPipe[1]);
-        ::close(outPipe[0]);
-        const std::string t = std::to_string(tcpPort), u = std::to_string(udpPort),
-                          d = std::to_string(destPort);
-        if (kind == "socat") {
-            const std::string listen = "TCP4-LISTEN:" + t + ",bind=127.0.0.1,reuseaddr,nodelay";
-            const std::string udp =
-                "UDP4-DATAGRAM:127.0.0.1:" + d + ",bind=127.0.0.1:" + u + ",rcvbuf=8388608";
-            ::execlp("socat", "socat", "-b8192", listen.c_str(), udp.c_str(), nullptr);
-        } else {
-            const std::string display = kind == "larkspan-text" ? "text" : "off";
-            ::execl(self, self, "bridge", t.c_str(), u.c_str(), d.c_str(), display.c_str(),
-                    nullptr);
-        }
-        _exit(127);
+    b.kind = kind;
+    const std::string t = std::to_string(tcpPort), u = std::to_string(udpPort),
+                      d = std::to_string(destPort);
+    if (kind == "socat") {
+        b.process =
+            spawn({"socat", "-b8192", "TCP4-LISTEN:" + t + ",bind=127.0.0.1,reuseaddr,nodelay",
+                   "UDP4-DATAGRAM:127.0.0.1:" + d + ",bind=127.0.0.1:" + u + ",rcvbuf=8388608"},
+                  {}, true, true);
+        ::usleep(300 * 1000); // socat says nothing when it listens
+        return b.process.pid > 0;
     }
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    b.in = inPipe[1];
-    b.out = outPipe[0];
-    if (kind != "socat") {
-        const std::string ready = readLine(b.out, 20000);
-        if (ready.rfind("READY", 0) != 0)
-            std::fprintf(stderr, "bridge did not start: '%s'\n", ready.c_str());
+    std::vector<std::string> args{self}, env;
+    if (kind == "ceiling" || kind == "ceiling-batch") {
+        args.insert(args.end(), {"ceiling", t, u, d});
+        if (kind == "ceiling-batch")
+            args.push_back("batch");
     } else {
-        ::usleep(300 * 1000);
+        const std::string display = kind == "larkspan-hex"   ? "hex"
+                                    : kind == "larkspan-off" ? "off"
+                                                             : "text";
+        args.insert(args.end(), {"bridge", t, u, d, display});
+        const bool a11y = kind == "larkspan-text-a11y";
+        if (a11y || kind == "larkspan-text-xcb") {
+            b.onDesktop = true;
+            if (!b.desktop.start(a11y)) {
+                std::fprintf(stderr, "%s: no X display or session bus\n", kind.c_str());
+                b.desktop.stop();
+                return false;
+            }
+            args.push_back("xcb");
+            env = b.desktop.environment(a11y);
+        }
     }
-    return b;
+    b.process = spawn(args, env, true, true);
+    b.ready = readLine(b.process.out, 20000);
+    if (b.ready.rfind("READY", 0) != 0) {
+        std::fprintf(stderr, "%s did not start: '%s'\n", kind.c_str(), b.ready.c_str());
+        return false;
+    }
+    return true;
 }
 
+// Stops the bridge and returns what it printed at stop.
 std::string stopBridge(Bridge &b)
 {
-    ::close(b.in);
-    std::string late;
-    if (b.name != "socat")
-        late = readLine(b.out, 5000);
-    ::kill(b.pid, SIGTERM);
-    ::waitpid(b.pid, nullptr, 0);
-    ::close(b.out);
-    return late;
+    ::close(b.process.in);
+    b.process.in = -1;
+    std::string said;
+    if (b.kind != "socat") {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        for (std::string line; Clock::now() < end;) {
+            line = readLine(b.process.out, 10000);
+            if (line.empty())
+                break;
+            said += line + "\n";
+            if (line.find("UDP RX") != std::string::npos) // its last line
+                break;
+        }
+    }
+    stopChild(b.process);
+    if (b.onDesktop)
+        b.desktop.stop();
+    return said;
 }
 
 int connectTcp(int port)
@@ -215,7 +242,7 @@ int connectTcp(int port)
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in a = loopback(port);
+        sockaddr_in a = ceiling::loopbackAddress(port);
         if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
             return s;
         ::close(s);
@@ -231,7 +258,7 @@ int udpSocket(int bindPort)
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
     if (bindPort >= 0) {
-        sockaddr_in a = loopback(bindPort);
+        sockaddr_in a = ceiling::loopbackAddress(bindPort);
         ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
     }
     return s;
@@ -243,17 +270,78 @@ int64_t nowNs()
         .count();
 }
 
-// Reads the TCP side until it has been quiet for `quietMs` after `stop` was set.
+// Device traffic: printable text in lines of 64 bytes with CR LF, no zero byte (a
+// pane cuts an arrival at its first zero, which would leave the display idle).
+void fillText(char *p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        p[i] = i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : char('a' + i % 26);
+}
+
+// A stamp at the start of a datagram: send time in ns and sequence, as hex digits.
+constexpr size_t kStampChars = 24;
+
+void stamp(char *p, int64_t ns, int seq)
+{
+    char text[kStampChars + 1];
+    std::snprintf(text, sizeof text, "%016llx%08x", static_cast<unsigned long long>(ns),
+                  static_cast<unsigned>(seq));
+    std::memcpy(p, text, kStampChars);
+}
+
+bool readStamp(const char *p, int64_t &ns)
+{
+    unsigned long long v = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        const char ch = p[i];
+        const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                                   : -1;
+        if (digit < 0)
+            return false;
+        v = v * 16 + unsigned(digit);
+    }
+    ns = int64_t(v);
+    return true;
+}
+
+// When a reader told to stop ends: once all that was sent has arrived, else once the
+// bridge has been quiet for a second, at most 5 s later: a bridge that stalls with a
+// backlog must neither hold the run nor spill its backlog into the next phase.
+struct StopRule {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> expected{-1};
+    Clock::time_point stoppedAt{};
+
+    void request(int64_t sentBytes)
+    {
+        expected = sentBytes;
+        stop = true;
+    }
+    bool done(int64_t got, Clock::time_point lastData)
+    {
+        if (!stop)
+            return false;
+        const auto now = Clock::now();
+        if (stoppedAt == Clock::time_point{})
+            stoppedAt = now;
+        return got >= expected || now - lastData > std::chrono::seconds(1) ||
+               now - stoppedAt > std::chrono::seconds(5);
+    }
+};
+
+// Reads the TCP side until its StopRule says so.
 struct TcpReader {
     std::atomic<int64_t> bytes{0};
-    std::atomic<bool> stop{false};
+    StopRule until;
+    size_t record = 0; // > 0: stamped records of this size; their latencies are kept
     std::vector<double> latencyUs;
-    bool records = false;
+    int64_t badRecords = 0;
     std::thread thread;
 
-    void start(int fd, int quietMs)
+    void start(int fd)
     {
-        thread = std::thread([this, fd, quietMs] {
+        thread = std::thread([this, fd] {
             std::vector<char> buf(1 << 16);
             std::string pending;
             auto lastData = Clock::now();
@@ -265,48 +353,67 @@ struct TcpReader {
                         break;
                     bytes += n;
                     lastData = Clock::now();
-                    if (records) {
+                    if (record > 0) {
                         const int64_t now = nowNs();
                         pending.append(buf.data(), size_t(n));
                         size_t off = 0;
-                        for (; off + 64 <= pending.size(); off += 64) {
+                        for (; off + record <= pending.size(); off += record) {
                             int64_t sent;
-                            std::memcpy(&sent, pending.data() + off, sizeof sent);
-                            latencyUs.push_back((now - sent) / 1000.0);
+                            if (readStamp(pending.data() + off, sent))
+                                latencyUs.push_back((now - sent) / 1000.0);
+                            else
+                                ++badRecords;
                         }
                         pending.erase(0, off);
                     }
-                } else if (stop && Clock::now() - lastData > std::chrono::milliseconds(quietMs)) {
-                    break;
                 }
+                if (until.done(bytes, lastData))
+                    break;
             }
         });
     }
-    void finish()
+    void finish(int64_t sentBytes)
     {
-        stop = true;
+        until.request(sentBytes);
         thread.join();
     }
 };
 
-// Sends `count` 64-byte datagrams at `rate` per second, each stamped with its send time.
-void paceDatagrams(int udp, int port, int rate, int count)
+struct Paced {
+    int64_t sentBytes = 0;
+    double rate = 0; // datagrams per second the generator actually sent
+};
+
+// Sends `count` datagrams of `size` bytes at `rate` per second, each stamped with its
+// send time. A generator that falls behind sends back to back, so its own measured
+// rate shows where it, not the bridge, was the limit; it stops at 1.5 times the time
+// planned, so a rate it cannot reach does not stretch the phase.
+Paced paceDatagrams(int udp, int port, size_t size, int rate, int count)
 {
-    sockaddr_in to = loopback(port);
-    char payload[64] = {};
+    sockaddr_in to = ceiling::loopbackAddress(port);
+    std::vector<char> payload(size);
+    fillText(payload.data(), size);
+    Paced r;
     const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
+    const auto end = start + std::chrono::nanoseconds(int64_t(count) * 1500000000 / rate);
+    int i = 0;
+    for (; i < count && Clock::now() < end; ++i) {
         const auto due = start + std::chrono::nanoseconds(int64_t(i) * 1000000000 / rate);
         while (Clock::now() < due) {
         }
-        const int64_t t = nowNs();
-        std::memcpy(payload, &t, sizeof t);
-        std::memcpy(payload + 8, &i, sizeof i);
-        while (::sendto(udp, payload, sizeof payload, 0, reinterpret_cast<sockaddr *>(&to),
-                        sizeof to) < 0 &&
-               errno == ENOBUFS) {
+        stamp(payload.data(), nowNs(), i);
+        const auto giveUp = Clock::now() + std::chrono::milliseconds(100);
+        ssize_t n;
+        while ((n = ::sendto(udp, payload.data(), size, 0, reinterpret_cast<sockaddr *>(&to),
+                             sizeof to)) < 0 &&
+               errno == ENOBUFS && Clock::now() < giveUp) {
         }
+        if (n > 0)
+            r.sentBytes += n;
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.rate = seconds > 0 ? i / seconds : 0;
+    return r;
 }
 
 // CPU seconds the process has used so far.
@@ -328,101 +435,448 @@ double cpuSeconds(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-struct Result {
-    int bestRate = 0;       // highest rate with at most 0.1 % loss
-    double tcpToUdpMBs = 0; // throughput of 1024-byte writes
-    double medianLatencyUs = 0;
-    double bridgeCpuShare = 0; // of one core during the TCP to UDP flood
-    std::string lateness;
+// --------------------------------------------------------------- the figures
+
+enum Figure {
+    Rate64,
+    Rate1024,
+    Lat64P50,
+    Lat64P99,
+    Lat1024P50,
+    Lat1024P99,
+    Mbs1024,
+    Mbs8192,
+    Cpu1024, // share of one core during the flood
+    Cpu8192,
+    CpuPerMb1024, // ms of the bridge's CPU per MB arrived
+    CpuPerMb8192,
+    FigureCount
 };
 
-Result measure(const std::string &kind, const char *self)
+struct FigureInfo {
+    const char *label;
+    const char *format;
+};
+
+const std::array<FigureInfo, FigureCount> kFigures{{
+    {"UDP->TCP 64 B best rate/s", "%.0f"},
+    {"UDP->TCP 1024 B best rate/s", "%.0f"},
+    {"latency 64 B p50 us", "%.0f"},
+    {"latency 64 B p99 us", "%.0f"},
+    {"latency 1024 B p50 us", "%.0f"},
+    {"latency 1024 B p99 us", "%.0f"},
+    {"TCP->UDP 1024 B MB/s", "%.1f"},
+    {"TCP->UDP 8192 B MB/s", "%.1f"},
+    {"CPU 1024 B %", "%.0f"},
+    {"CPU 8192 B %", "%.0f"},
+    {"CPU ms/MB 1024 B", "%.2f"},
+    {"CPU ms/MB 8192 B", "%.2f"},
+}};
+
+// What a window bridge prints when it stops.
+struct WindowFigures {
+    bool present = false;
+    double lateP50 = 0, lateP99 = 0, lateMax = 0;
+    long rssReadyKb = 0, rssStopKb = 0;
+    long long paneTcp = 0, paneUdp = 0;
+    bool a11yActive = false;
+};
+
+struct Counters {
+    bool present = false;
+    long long udpRx = 0, tcpTx = 0, tcpRx = 0, udpTx = 0;
+    bool agree() const { return udpRx == tcpTx && tcpRx == udpTx; }
+};
+
+struct Result {
+    bool ok = false;
+    std::array<double, FigureCount> f{};
+    // Whether a sweep's figure is the rate the generator managed (the bridge lost
+    // nothing of it), or the top rate tried.
+    bool limited64 = false, limited1024 = false;
+    bool top64 = false, top1024 = false;
+    int64_t generatorUdpBytes = 0, generatorTcpBytes = 0;
+    WindowFigures window;
+    Counters counters;
+};
+
+const std::vector<int> kRates{10000,  20000,  40000,  60000,  80000,  100000, 130000, 160000,
+                              200000, 250000, 300000, 400000, 500000, 700000, 1000000};
+
+// UDP to TCP: step the rate up until more than 0.1 % of the bytes are missing.
+void sweep(const std::string &kind, int src, int tcp, int udpPort, size_t size, const Durations &d,
+           Result &r, double &best, bool &limited, bool &top)
+{
+    int stalled = 0; // steps in a row that got no faster than the best
+    for (int rate : kRates) {
+        TcpReader reader;
+        reader.start(tcp);
+        const int count = std::max(1, int(rate * d.sweepStep));
+        const Paced p = paceDatagrams(src, udpPort, size, rate, count);
+        reader.finish(p.sentBytes);
+        r.generatorUdpBytes += p.sentBytes;
+        const double loss = 1.0 - double(reader.bytes) / double(std::max<int64_t>(1, p.sentBytes));
+        const bool short_ = p.rate < 0.95 * rate;
+        std::printf("  %-18s UDP->TCP %4zu B %7d/s: sent %7.0f/s%s, loss %.4f %%\n", kind.c_str(),
+                    size, rate, p.rate, short_ ? " (generator short of the rate)" : "", loss * 100);
+        std::fflush(stdout);
+        if (loss > 0.001)
+            return;
+        // Where the generator fell short, the rate that passed is the one it sent, and
+        // the figure is a floor of the bridge's.
+        const double passed = short_ ? p.rate : rate;
+        if (passed > best) {
+            best = passed;
+            limited = short_;
+            stalled = 0;
+        } else {
+            ++stalled;
+        }
+        top = rate == kRates.back();
+        if (stalled == 2) {
+            std::printf("  %-18s the generator's limit, not the bridge's: the sweep stops\n",
+                        kind.c_str());
+            return;
+        }
+    }
+}
+
+void latency(int src, int tcp, int udpPort, size_t size, const Durations &d, Result &r, double &p50,
+             double &p99)
+{
+    TcpReader reader;
+    reader.record = size;
+    reader.start(tcp);
+    const Paced p = paceDatagrams(src, udpPort, size, 10000, int(10000 * d.latency));
+    r.generatorUdpBytes += p.sentBytes;
+    reader.finish(p.sentBytes);
+    auto &l = reader.latencyUs;
+    std::sort(l.begin(), l.end());
+    if (!l.empty()) {
+        p50 = l[l.size() / 2];
+        p99 = l[std::min(l.size() - 1, size_t(0.99 * double(l.size())))];
+    }
+    if (reader.badRecords > 0)
+        std::printf("  latency %zu B: %lld records without a stamp (out of step)\n", size,
+                    static_cast<long long>(reader.badRecords));
+}
+
+// TCP to UDP: writes of `size` bytes as fast as the bridge takes them.
+void flood(int tcp, int dest, pid_t bridge, size_t size, const Durations &d, Result &r, double &mbs,
+           double &cpuShare)
+{
+    std::atomic<int64_t> received{0};
+    StopRule until;
+    Clock::time_point lastArrival = Clock::now(); // the counter's until it has joined
+    std::thread counter([&] {
+        std::vector<char> buf(65536);
+        for (;;) {
+            pollfd p{dest, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                const ssize_t n = ::recv(dest, buf.data(), buf.size(), 0);
+                if (n > 0) {
+                    received += n;
+                    lastArrival = Clock::now();
+                }
+            }
+            if (until.done(received, lastArrival))
+                break;
+        }
+    });
+    std::vector<char> block(size);
+    fillText(block.data(), size);
+    int64_t written = 0;
+    const double cpuBefore = cpuSeconds(bridge);
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(d.flood));
+    while (Clock::now() < end) {
+        pollfd p{tcp, POLLOUT, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            const ssize_t n = ::send(tcp, block.data(), block.size(), MSG_DONTWAIT);
+            if (n > 0)
+                written += n;
+        }
+    }
+    until.request(written);
+    counter.join();
+    // Over the time the bytes took to arrive, not the wait for stragglers after.
+    const double seconds = std::chrono::duration<double>(lastArrival - start).count();
+    const double cpu = cpuSeconds(bridge) - cpuBefore;
+    r.generatorTcpBytes += written;
+    mbs = seconds > 0 ? double(received) / seconds / 1e6 : 0;
+    cpuShare = seconds > 0 ? cpu / seconds : 0;
+    std::printf("  TCP->UDP %4zu B writes: %.1f MB written, %.1f MB arrived in %.2f s, %.1f MB/s, "
+                "CPU %.0f %%\n",
+                size, double(written) / 1e6, double(received) / 1e6, seconds, mbs, cpuShare * 100);
+    std::fflush(stdout);
+}
+
+void parseStop(const std::string &ready, const std::string &said, Result &r)
+{
+    WindowFigures &w = r.window;
+    size_t n = 0;
+    const size_t late = said.find("LATE ");
+    if (late != std::string::npos &&
+        std::sscanf(said.c_str() + late,
+                    "LATE p50 %lf p99 %lf max %lf n %zu RSS %ld kB PANE %lld %lld", &w.lateP50,
+                    &w.lateP99, &w.lateMax, &n, &w.rssStopKb, &w.paneTcp, &w.paneUdp) == 7) {
+        w.present = true;
+        int a11y = 0;
+        const size_t rss = ready.find(" RSS ");
+        if (rss != std::string::npos)
+            std::sscanf(ready.c_str() + rss, " RSS %ld kB A11Y %d", &w.rssReadyKb, &a11y);
+        w.a11yActive = a11y != 0;
+    }
+    Counters &c = r.counters;
+    const size_t counts = said.find("UDP RX ");
+    c.present = counts != std::string::npos &&
+                std::sscanf(said.c_str() + counts, "UDP RX %lld TX %lld, TCP RX %lld UDP TX %lld",
+                            &c.udpRx, &c.tcpTx, &c.tcpRx, &c.udpTx) == 4;
+}
+
+Result measure(const std::string &kind, const char *self, const Durations &d)
 {
     Result r;
     const int tcpPort = freePort(SOCK_STREAM);
     const int udpPort = freePort(SOCK_DGRAM);
     const int destPort = freePort(SOCK_DGRAM);
     int dest = udpSocket(destPort);
-    Bridge b = startBridge(kind, self, tcpPort, udpPort, destPort);
-    int tcp = connectTcp(tcpPort);
+    Bridge b;
+    const bool started = startBridge(b, kind, self, tcpPort, udpPort, destPort);
+    const int tcp = started ? connectTcp(tcpPort) : -1;
     if (tcp < 0) {
         std::fprintf(stderr, "%s: no TCP connection\n", kind.c_str());
         stopBridge(b);
+        ::close(dest);
         return r;
     }
+    if (kind == "larkspan-text-a11y" && b.ready.find("A11Y 1") == std::string::npos)
+        std::printf("  %s: the accessibility bridge is NOT active: %s\n", kind.c_str(),
+                    b.ready.c_str());
     ::usleep(200 * 1000);
-    int src = udpSocket(-1);
+    const int src = udpSocket(-1);
 
-    // UDP to TCP: step the rate up until more than 0.1 % is lost.
-    for (int rate :
-         {10000, 20000, 40000, 60000, 80000, 100000, 130000, 160000, 200000, 250000, 300000}) {
-        TcpReader reader;
-        reader.start(tcp, 500);
-        const int count = rate; // one second of traffic
-        paceDatagrams(src, udpPort, rate, count);
-        reader.finish();
-        const double loss = 1.0 - double(reader.bytes) / (64.0 * count);
-        std::printf("  %-14s UDP->TCP %6d/s: loss %.4f %%\n", kind.c_str(), rate, loss * 100);
-        std::fflush(stdout);
-        if (loss > 0.001)
-            break;
-        r.bestRate = rate;
-    }
-
-    // Latency at 10,000 datagrams per second.
-    {
-        TcpReader reader;
-        reader.records = true;
-        reader.start(tcp, 500);
-        paceDatagrams(src, udpPort, 10000, 20000);
-        reader.finish();
-        auto &l = reader.latencyUs;
-        if (!l.empty()) {
-            std::nth_element(l.begin(), l.begin() + long(l.size() / 2), l.end());
-            r.medianLatencyUs = l[l.size() / 2];
-        }
-    }
-
-    // TCP to UDP: 1024-byte writes as fast as the bridge takes them, for two seconds.
-    {
-        std::atomic<int64_t> received{0};
-        std::atomic<bool> stop{false};
-        std::thread counter([&] {
-            std::vector<char> buf(65536);
-            auto last = Clock::now();
-            for (;;) {
-                pollfd p{dest, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    const ssize_t n = ::recv(dest, buf.data(), buf.size(), 0);
-                    if (n > 0)
-                        received += n;
-                    last = Clock::now();
-                } else if (stop && Clock::now() - last > std::chrono::milliseconds(300)) {
-                    break;
-                }
-            }
-        });
-        std::vector<char> block(1024, 'x');
-        const double cpuBefore = cpuSeconds(b.pid);
-        const auto start = Clock::now();
-        const auto end = start + std::chrono::seconds(2);
-        while (Clock::now() < end) {
-            pollfd p{tcp, POLLOUT, 0};
-            if (::poll(&p, 1, 50) > 0)
-                ::send(tcp, block.data(), block.size(), MSG_DONTWAIT);
-        }
-        stop = true;
-        counter.join();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        r.tcpToUdpMBs = received / seconds / 1e6;
-        r.bridgeCpuShare = (cpuSeconds(b.pid) - cpuBefore) / seconds;
-    }
+    sweep(kind, src, tcp, udpPort, 64, d, r, r.f[Rate64], r.limited64, r.top64);
+    sweep(kind, src, tcp, udpPort, 1024, d, r, r.f[Rate1024], r.limited1024, r.top1024);
+    latency(src, tcp, udpPort, 64, d, r, r.f[Lat64P50], r.f[Lat64P99]);
+    latency(src, tcp, udpPort, 1024, d, r, r.f[Lat1024P50], r.f[Lat1024P99]);
+    flood(tcp, dest, b.process.pid, 1024, d, r, r.f[Mbs1024], r.f[Cpu1024]);
+    flood(tcp, dest, b.process.pid, 8192, d, r, r.f[Mbs8192], r.f[Cpu8192]);
+    r.f[CpuPerMb1024] = r.f[Mbs1024] > 0 ? r.f[Cpu1024] * 1000 / r.f[Mbs1024] : 0;
+    r.f[CpuPerMb8192] = r.f[Mbs8192] > 0 ? r.f[Cpu8192] * 1000 / r.f[Mbs8192] : 0;
+    r.f[Cpu1024] *= 100;
+    r.f[Cpu8192] *= 100;
 
     ::close(src);
     ::close(tcp);
-    r.lateness = stopBridge(b);
+    const std::string ready = b.ready;
+    const std::string said = stopBridge(b);
     ::close(dest);
+    parseStop(ready, said, r);
+    r.ok = true;
+    if (isWindow(kind) && !r.window.present)
+        std::printf("  %s said at stop: '%s'\n", kind.c_str(), said.c_str());
     return r;
+}
+
+// ----------------------------------------------------------------- the report
+
+const std::vector<std::string> kKnownKinds{
+    "socat",        "ceiling",      "ceiling-batch",     "larkspan-text",
+    "larkspan-hex", "larkspan-off", "larkspan-text-xcb", "larkspan-text-a11y"};
+// The bridges every other one is compared with, when they ran.
+const std::vector<std::string> kReferences{"socat", "ceiling", "ceiling-batch"};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+std::string fmt(const char *format, double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string rateText(double best, bool limited, bool top)
+{
+    std::string s = fmt("%.0f", best);
+    if (limited)
+        s += " (generator's limit)";
+    if (top)
+        s += " (top rate tried)";
+    return s;
+}
+
+void printRound(const std::vector<std::string> &kinds, const std::vector<Result> &round)
+{
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        const Result &r = round[k];
+        std::printf("  %-18s", kinds[k].c_str());
+        if (!r.ok) {
+            std::printf(" no result\n");
+            continue;
+        }
+        std::printf(" rate 64 B %s, 1024 B %s; latency 64 B %.0f/%.0f us, 1024 B %.0f/%.0f us; "
+                    "TCP->UDP 1024 B %.1f MB/s (CPU %.0f %%), 8192 B %.1f MB/s (CPU %.0f %%)\n",
+                    rateText(r.f[Rate64], r.limited64, r.top64).c_str(),
+                    rateText(r.f[Rate1024], r.limited1024, r.top1024).c_str(), r.f[Lat64P50],
+                    r.f[Lat64P99], r.f[Lat1024P50], r.f[Lat1024P99], r.f[Mbs1024], r.f[Cpu1024],
+                    r.f[Mbs8192], r.f[Cpu8192]);
+        const WindowFigures &w = r.window;
+        if (w.present) {
+            const long long held = w.paneTcp + w.paneUdp;
+            std::printf("  %-18s timer late p50 %.2f p99 %.2f max %.2f ms; RSS %.1f -> %.1f MB; "
+                        "panes hold TCP %lld + UDP %lld bytes; RSS growth per byte held %.2f%s\n",
+                        "", w.lateP50, w.lateP99, w.lateMax, w.rssReadyKb / 1024.0,
+                        w.rssStopKb / 1024.0, w.paneTcp, w.paneUdp,
+                        held > 0 ? (w.rssStopKb - w.rssReadyKb) * 1024.0 / double(held) : 0.0,
+                        w.a11yActive ? "; accessibility bridge active" : "");
+        }
+        const Counters &c = r.counters;
+        if (c.present)
+            std::printf("  %-18s counters: UDP RX %lld, TCP TX %lld, TCP RX %lld, UDP TX %lld: %s; "
+                        "generator sent UDP %lld, TCP %lld\n",
+                        "", c.udpRx, c.tcpTx, c.tcpRx, c.udpTx,
+                        c.agree() ? "agree" : "DO NOT AGREE",
+                        static_cast<long long>(r.generatorUdpBytes),
+                        static_cast<long long>(r.generatorTcpBytes));
+    }
+}
+
+double ratio(const Result &a, const Result &ref, int f)
+{
+    return a.ok && ref.ok && ref.f[size_t(f)] > 0 ? a.f[size_t(f)] / ref.f[size_t(f)] : 0;
+}
+
+// Per-round ratios of every bridge to one reference bridge.
+void printRoundRatios(const std::vector<std::string> &kinds, const std::vector<Result> &round,
+                      size_t ref)
+{
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        if (k == ref)
+            continue;
+        std::printf("  %s / %s:", kinds[k].c_str(), kinds[ref].c_str());
+        for (int f = 0; f < FigureCount; ++f) {
+            const double v = ratio(round[k], round[ref], f);
+            std::printf(" %s %s;", kFigures[size_t(f)].label, v > 0 ? fmt("%.2f", v).c_str() : "-");
+        }
+        std::printf("\n");
+    }
+}
+
+void printMedians(const std::vector<std::string> &kinds,
+                  const std::vector<std::vector<Result>> &runs)
+{
+    auto med = [&](size_t k, auto get) {
+        std::vector<double> v;
+        for (const Result &r : runs[k])
+            if (r.ok)
+                v.push_back(get(r));
+        return median(v);
+    };
+    std::printf("\nMedians over %zu rounds (latency p50/p99; CPU: share of one core during the "
+                "flood):\n\n",
+                runs.empty() ? size_t(0) : runs[0].size());
+    std::printf("| bridge | UDP->TCP 64 B, best rate/s with <= 0.1 %% loss | UDP->TCP 1024 B, "
+                "best rate/s | latency 64 B at 10k/s, us | latency 1024 B at 10k/s, us | "
+                "TCP->UDP 1024 B writes, MB/s (CPU) | TCP->UDP 8192 B writes, MB/s (CPU) |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        auto m = [&](int f) { return med(k, [f](const Result &r) { return r.f[size_t(f)]; }); };
+        const bool limited64 = std::any_of(runs[k].begin(), runs[k].end(),
+                                           [](const Result &r) { return r.limited64; });
+        const bool limited1024 = std::any_of(runs[k].begin(), runs[k].end(),
+                                             [](const Result &r) { return r.limited1024; });
+        const bool top64 =
+            std::all_of(runs[k].begin(), runs[k].end(), [](const Result &r) { return r.top64; });
+        const bool top1024 =
+            std::all_of(runs[k].begin(), runs[k].end(), [](const Result &r) { return r.top1024; });
+        std::printf(
+            "| %s | %s | %s | %.0f / %.0f | %.0f / %.0f | %.1f (%.0f %%) | %.1f (%.0f %%) |\n",
+            kinds[k].c_str(), rateText(m(Rate64), limited64, top64).c_str(),
+            rateText(m(Rate1024), limited1024, top1024).c_str(), m(Lat64P50), m(Lat64P99),
+            m(Lat1024P50), m(Lat1024P99), m(Mbs1024), m(Cpu1024), m(Mbs8192), m(Cpu8192));
+    }
+
+    for (const std::string &refName : kReferences) {
+        const auto it = std::find(kinds.begin(), kinds.end(), refName);
+        if (it == kinds.end())
+            continue;
+        const size_t ref = size_t(it - kinds.begin());
+        std::printf("\nRatio to %s (median of the rounds' ratios; above 1 is better for rates "
+                    "and MB/s, below 1 for latency and CPU per MB):\n\n| bridge |",
+                    refName.c_str());
+        const std::vector<int> shown{Rate64,     Rate1024, Lat64P50, Lat64P99,     Lat1024P50,
+                                     Lat1024P99, Mbs1024,  Mbs8192,  CpuPerMb1024, CpuPerMb8192};
+        for (int f : shown)
+            std::printf(" %s |", kFigures[size_t(f)].label);
+        std::printf("\n|---|");
+        for (size_t i = 0; i < shown.size(); ++i)
+            std::printf("---|");
+        std::printf("\n");
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            if (k == ref)
+                continue;
+            std::printf("| %s |", kinds[k].c_str());
+            for (int f : shown) {
+                std::vector<double> v;
+                for (size_t r = 0; r < runs[k].size(); ++r)
+                    if (const double x = ratio(runs[k][r], runs[ref][r], f); x > 0)
+                        v.push_back(x);
+                std::printf(" %s |", v.empty() ? "-" : fmt("%.2f", median(v)).c_str());
+            }
+            std::printf("\n");
+        }
+    }
+
+    bool anyWindow = false;
+    for (size_t k = 0; k < kinds.size(); ++k)
+        anyWindow = anyWindow || isWindow(kinds[k]);
+    if (!anyWindow)
+        return;
+    std::printf("\nWindow bridges (medians; timer max is the largest of the rounds):\n\n");
+    std::printf("| bridge | 10 ms timer late p50 / p99 / max, ms | RSS at start -> stop, MB | "
+                "bytes held, TCP pane + UDP pane | RSS growth per byte held | counters agree |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        if (!isWindow(kinds[k]))
+            continue;
+        double worst = 0;
+        bool agree = true;
+        int rounds = 0;
+        for (const Result &r : runs[k]) {
+            worst = std::max(worst, r.window.lateMax);
+            agree = agree && r.counters.present && r.counters.agree();
+            rounds += r.counters.present ? 1 : 0;
+        }
+        const double held =
+            med(k, [](const Result &r) { return double(r.window.paneTcp + r.window.paneUdp); });
+        std::printf("| %s | %.2f / %.2f / %.1f | %.1f -> %.1f | %.0f + %.0f | %.2f | %s |\n",
+                    kinds[k].c_str(), med(k, [](const Result &r) { return r.window.lateP50; }),
+                    med(k, [](const Result &r) { return r.window.lateP99; }), worst,
+                    med(k, [](const Result &r) { return r.window.rssReadyKb / 1024.0; }),
+                    med(k, [](const Result &r) { return r.window.rssStopKb / 1024.0; }),
+                    med(k, [](const Result &r) { return double(r.window.paneTcp); }),
+                    med(k, [](const Result &r) { return double(r.window.paneUdp); }),
+                    held > 0 ? med(k,
+                                   [](const Result &r) {
+                                       const double b = double(r.window.paneTcp + r.window.paneUdp);
+                                       return b > 0 ? (r.window.rssStopKb - r.window.rssReadyKb) *
+                                                          1024.0 / b
+                                                    : 0.0;
+                                   })
+                             : 0.0,
+                    rounds == 0 ? "-"
+                    : agree     ? "yes"
+                                : "NO");
+    }
 }
 
 } // namespace
@@ -431,74 +885,68 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::string(argv[1]) == "bridge")
         return runBridge(argc, argv);
+    if (argc > 4 && std::string(argv[1]) == "ceiling")
+        return ceiling::Relay(argc > 5 && std::string(argv[5]) == "batch")
+            .run(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     std::signal(SIGPIPE, SIG_IGN);
 
-    // bench_relay [-rN] [KIND...]: N rounds (3 by default), each running every bridge
-    // once in turn; the table gives each figure's median over the rounds.
     int rounds = 3;
+    Durations d;
     std::vector<std::string> kinds;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "-r", 2) == 0)
+        const std::string a = argv[i];
+        if (a.rfind("-r", 0) == 0) {
             rounds = std::max(1, std::atoi(argv[i] + 2));
-        else
-            kinds.emplace_back(argv[i]);
+        } else if (a == "--short") {
+            d.sweepStep /= 2;
+            d.latency /= 2;
+            d.flood /= 2;
+        } else if (std::find(kKnownKinds.begin(), kKnownKinds.end(), a) != kKnownKinds.end()) {
+            kinds.push_back(a);
+        } else {
+            std::fprintf(stderr, "unknown argument '%s'; kinds:", a.c_str());
+            for (const std::string &k : kKnownKinds)
+                std::fprintf(stderr, " %s", k.c_str());
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
     }
     if (kinds.empty())
-        kinds = {"socat", "larkspan-text", "larkspan-off"};
+        kinds = {"socat", "ceiling", "larkspan-text", "larkspan-hex", "larkspan-off"};
+    std::vector<std::string> runnable;
+    for (const std::string &k : kinds) {
+        const bool onDesktop = k == "larkspan-text-xcb" || k == "larkspan-text-a11y";
+        const std::string missing = onDesktop ? Desktop::missing(k == "larkspan-text-a11y")
+                                    : k == "socat" && !onPath("socat") ? "socat"
+                                                                       : "";
+        if (missing.empty())
+            runnable.push_back(k);
+        else
+            std::printf("%s: skipped, %s is not installed\n", k.c_str(), missing.c_str());
+    }
+    kinds = runnable;
+    if (kinds.empty())
+        return 1;
+
     std::vector<std::vector<Result>> runs(kinds.size());
     for (int round = 0; round < rounds; ++round) {
-        for (size_t k = 0; k < kinds.size(); ++k) {
-            std::printf("round %d: %s\n", round + 1, kinds[k].c_str());
+        std::vector<Result> results;
+        for (const std::string &kind : kinds) {
+            std::printf("round %d: %s\n", round + 1, kind.c_str());
             std::fflush(stdout);
-            runs[k].push_back(measure(kinds[k], argv[0]));
+            results.push_back(measure(kind, argv[0], d));
         }
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    std::vector<std::pair<std::string, Result>> results;
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        Result m;
-        std::vector<double> rate, mbs, cpu, latency;
-        for (const Result &r : runs[k]) {
-            rate.push_back(r.bestRate);
-            mbs.push_back(r.tcpToUdpMBs);
-            cpu.push_back(r.bridgeCpuShare);
-            latency.push_back(r.medianLatencyUs);
-            m.lateness += (m.lateness.empty() ? "" : "; ") + r.lateness;
-        }
-        m.bestRate = int(median(rate));
-        m.tcpToUdpMBs = median(mbs);
-        m.bridgeCpuShare = median(cpu);
-        m.medianLatencyUs = median(latency);
-        std::printf("%s TCP->UDP MB/s per round:", kinds[k].c_str());
-        for (double v : mbs)
-            std::printf(" %.1f", v);
+        // A round runs the bridges in turn, so its figures are the fairest pairs.
+        std::printf("\nround %d figures:\n", round + 1);
+        printRound(kinds, results);
+        for (const std::string &refName : kReferences)
+            if (const auto it = std::find(kinds.begin(), kinds.end(), refName); it != kinds.end())
+                printRoundRatios(kinds, results, size_t(it - kinds.begin()));
         std::printf("\n");
-        results.emplace_back(kinds[k], m);
+        std::fflush(stdout);
+        for (size_t k = 0; k < kinds.size(); ++k)
+            runs[k].push_back(results[k]);
     }
-    // Rounds run the bridges in turn, so a round's figures are the fairest pairs.
-    const auto socat = std::find(kinds.begin(), kinds.end(), "socat");
-    for (size_t k = 0; socat != kinds.end() && k < kinds.size(); ++k) {
-        const size_t s = size_t(socat - kinds.begin());
-        if (k == s)
-            continue;
-        std::vector<double> ratios;
-        std::printf("%s TCP->UDP / socat per round:", kinds[k].c_str());
-        for (size_t r = 0; r < runs[k].size(); ++r) {
-            ratios.push_back(runs[k][r].tcpToUdpMBs / std::max(0.001, runs[s][r].tcpToUdpMBs));
-            std::printf(" %.2f", ratios.back());
-        }
-        std::printf(" (median %.2f)\n", median(ratios));
-    }
-    std::printf("\n| bridge | UDP->TCP 64 B, best rate with <= 0.1 %% loss | TCP->UDP 1024 B "
-                "writes, MB/s (bridge CPU) | median latency at 10k/s, us | window timer lateness, "
-                "ms |\n");
-    std::printf("|---|---|---|---|---|\n");
-    for (const auto &[kind, r] : results)
-        std::printf("| %s | %d/s | %.1f (%.0f %%) | %.0f | %s |\n", kind.c_str(), r.bestRate,
-                    r.tcpToUdpMBs, r.bridgeCpuShare * 100, r.medianLatencyUs,
-                    r.lateness.empty() ? "-" : r.lateness.c_str());
+    printMedians(kinds, runs);
     return 0;
 }
