@@ -28,11 +28,10 @@ constexpr qsizetype kEagerRewrap = 4 * 1024 * 1024;
 constexpr int kRewrapDelayMs = 150;
 constexpr int kFrameMs = 16; // about sixty frames a second
 
-// The room a pane grows into is faulted in at once.
-void prefault(const QByteArray &bytes)
-{
-    Memory::prefault(bytes.constData() + bytes.size(), bytes.constData() + bytes.capacity());
-}
+// The room a pane grows into is faulted in ahead of the writes, this much at a
+// time: one call instead of a fault per page, without holding memory that is
+// never written or taking long in one go.
+constexpr qsizetype kFaultAhead = 4 * 1024 * 1024;
 
 QFont paneFont()
 {
@@ -109,6 +108,7 @@ void ReceivePane::replaceContent(const QByteArray &content)
     m_bytes = QByteArray();
     m_bytes.reserve(content.size() + qMax<qsizetype>(content.size() / 2, 64 * 1024));
     m_bytes.append(content);
+    m_faultedTo = m_bytes.size();
     m_anchor = m_cursor = 0;
     m_rowsValid = false;
     m_keepTopOffset = -1;
@@ -172,7 +172,12 @@ char *ReceivePane::room(qsizetype size)
     const qsizetype oldSize = m_bytes.size();
     if (m_bytes.capacity() < oldSize + size) {
         m_bytes.reserve(qMax(oldSize + size, oldSize + oldSize / 2 + 4096));
-        prefault(m_bytes);
+        m_faultedTo = oldSize; // what lies beyond the content may be new memory
+    }
+    if (oldSize + size > m_faultedTo) {
+        const qsizetype from = qMax(m_faultedTo, oldSize);
+        m_faultedTo = qMin(m_bytes.capacity(), oldSize + size + kFaultAhead);
+        Memory::prefault(m_bytes.constData() + from, m_bytes.constData() + m_faultedTo);
     }
     m_bytes.resize(oldSize + size);
     return m_bytes.data() + oldSize;

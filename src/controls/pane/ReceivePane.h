@@ -91,6 +91,7 @@ private:
     void paintRow(QPainter &p, qsizetype row, qreal y);
 
     QByteArray m_bytes;
+    qsizetype m_faultedTo = 0; // the room up to here has its pages
     bool m_normalised = true;
     GbkMetrics m_metrics;
     mutable PaneRows m_rows;
