@@ -47,15 +47,22 @@ QString Outlet::selectedClient() const
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
-bool Outlet::writeToSelectedClient(Payload payload)
+int Outlet::selectedRecord()
 {
     selectFirstClientIfNone();
     const QString selected = selectedClient();
-    if (selected.isEmpty())
-        return true;
     // A freed record holds handle 0 and matches no entry.
-    const int index = m_clients.find(selected);
+    return selected.isEmpty() ? -1 : m_clients.find(selected);
+}
+
+bool Outlet::writeToRecord(int index, Payload payload)
+{
     return index < 0 || writeTo(m_clients.record(index), payload);
+}
+
+bool Outlet::writeToSelectedClient(Payload payload)
+{
+    return writeToRecord(selectedRecord(), payload);
 }
 
 bool Outlet::writeToServer(Payload payload)

@@ -45,6 +45,13 @@ public:
     // The selected entry of lbTCPClient, after selectFirstClientIfNone(); true
     // when there is no entry or no record matches it.
     bool writeToSelectedClient(Payload payload);
+    // The record of the selected entry, after selectFirstClientIfNone(); -1 when there
+    // is no entry or no record matches it. For a caller that writes many times while
+    // the selection cannot change.
+    int selectedRecord();
+    // The record found by selectedRecord(), or nothing when it is -1; as
+    // writeToSelectedClient().
+    bool writeToRecord(int index, Payload payload);
     // The client role's connection; false when it refused the write outright.
     bool writeToServer(Payload payload);
     // One datagram to the UDP destination edits; false when it did not leave whole.

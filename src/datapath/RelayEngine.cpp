@@ -245,6 +245,7 @@ void RelayEngine::IdUDPServerUDPRead()
     if (!notifier)
         return;
     notifier->setEnabled(false);
+    m_udpTarget = kUnknown;
     for (int n = 0; n < kArrivalsPerTurn && notifier == m_udpNotifier;) {
         const int wanted = std::min(kBatch, kArrivalsPerTurn - n);
         const int taken = SocketCalls::receiveDatagrams(m_udpFd, m_udpIn.data(), wanted);
@@ -289,15 +290,24 @@ void RelayEngine::datagram(QByteArrayView data)
             written = m_outlet.writeToAllClients(data);
             break;
         case InboundUdp::SelectedClient:
-            written = m_outlet.writeToSelectedClient(data);
+            if (m_udpTarget == kUnknown)
+                m_udpTarget = m_outlet.selectedRecord();
+            written = m_outlet.writeToRecord(m_udpTarget, data);
             break;
         default:
             break;
         }
         if (!written)
-            m_alerts.warning(kClientsFailed);
+            warn(kClientsFailed);
     }
     if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(ClientIO::NoForwardToTcp) &&
         !m_outlet.writeToServer(data))
-        m_alerts.warning(kServerFailed);
+        warn(kServerFailed);
+}
+
+void RelayEngine::warn(const QString &text)
+{
+    m_alerts.warning(text);
+    // While the box was open the selection and the clients may have changed.
+    m_udpTarget = kUnknown;
 }

@@ -76,6 +76,7 @@ private:
     void hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
     void release(const QTcpSocket *socket);
     void datagram(QByteArrayView data);
+    void warn(const QString &text);
 
     void watchUdpEndpoint();
     void flushTcp();
@@ -98,4 +99,8 @@ private:
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;
+    // The record of the selected client, looked up once a read turn and again after
+    // a box; kUnknown until then.
+    static constexpr int kUnknown = -2;
+    int m_udpTarget = kUnknown;
 };
