@@ -214,7 +214,8 @@ void TestRelayBatch::datagramsQueuedBeforeATurnKeepTheirOrder()
     // more than one turn of the event loop.
     QByteArray all;
     for (int i = 0; i < 600; ++i) {
-        const QByteArray d = QByteArray::number(i).rightJustified(4, '0') + '|' + letters(i % 50, i);
+        const QByteArray d =
+            QByteArray::number(i).rightJustified(4, '0') + '|' + letters(i % 50, i);
         rig.sendDatagram(d);
         all += d;
     }
@@ -239,7 +240,9 @@ void TestRelayBatch::oversizedDatagramsAmidABatchAreDropped()
                                     "c"};
     for (const QByteArray &d : sent)
         rig.sendDatagram(d);
-    const QByteArray kept = "a" "b" + QByteArray(8192, 'z') + "c";
+    const QByteArray kept = "a"
+                            "b" +
+                            QByteArray(8192, 'z') + "c";
     QCOMPARE(WindowRig::received(client, kept.size()), kept);
     QTRY_COMPARE(counter(rig.c.lbUDPRX), int(kept.size()));
     QCOMPARE(counter(rig.c.lbTX), int(kept.size()));

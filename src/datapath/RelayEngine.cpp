@@ -196,7 +196,8 @@ void RelayEngine::hold(QTcpSocket *socket, const QByteArrayView *chunks, int cou
     if (it == m_held.end()) {
         it = m_held.insert(socket, Held{});
         // What Qt buffered goes when the connection is closed or deleted; so does this.
-        it->closed = connect(socket, &QIODevice::aboutToClose, this, [this, socket] { release(socket); });
+        it->closed =
+            connect(socket, &QIODevice::aboutToClose, this, [this, socket] { release(socket); });
         it->gone = connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
     }
     for (int i = count; i-- > 0;)
