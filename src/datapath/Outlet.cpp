@@ -14,15 +14,21 @@ Outlet::Outlet(const Controls &c, const Endpoints &endpoints, ClientTable &clien
 {
 }
 
-bool Outlet::writeTo(ClientRecord &client, const QByteArray &payload)
+qint64 Outlet::write(QTcpSocket *socket, Payload payload)
 {
-    if (!client.connection || client.connection->write(payload) < 0)
+    return payload.whole ? socket->write(*payload.whole)
+                         : socket->write(payload.view.data(), payload.view.size());
+}
+
+bool Outlet::writeTo(ClientRecord &client, Payload payload)
+{
+    if (!client.connection || write(client.connection, payload) < 0)
         return false;
-    m_c.lbTX->add(payload.size());
+    m_c.lbTX->add(payload.view.size());
     return true;
 }
 
-bool Outlet::writeToAllClients(const QByteArray &payload)
+bool Outlet::writeToAllClients(Payload payload)
 {
     bool written = true;
     m_clients.forEachConnected([&](ClientRecord &r) { return written = writeTo(r, payload); });
@@ -41,32 +47,43 @@ QString Outlet::selectedClient() const
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
-bool Outlet::writeToSelectedClient(const QByteArray &payload)
+int Outlet::selectedRecord()
 {
     selectFirstClientIfNone();
     const QString selected = selectedClient();
-    if (selected.isEmpty())
-        return true;
     // A freed record holds handle 0 and matches no entry.
-    const int index = m_clients.find(selected);
+    return selected.isEmpty() ? -1 : m_clients.find(selected);
+}
+
+bool Outlet::writeToRecord(int index, Payload payload)
+{
     return index < 0 || writeTo(m_clients.record(index), payload);
 }
 
-bool Outlet::writeToServer(const QByteArray &payload)
+bool Outlet::writeToSelectedClient(Payload payload)
+{
+    return writeToRecord(selectedRecord(), payload);
+}
+
+bool Outlet::writeToServer(Payload payload)
 {
     // A connection still being set up takes nothing; a socket error goes to the
     // connection's own error handling, so the send counts and goes on either way.
     QTcpSocket *socket = m_endpoints.TCPClient;
-    if (socket->state() == QAbstractSocket::ConnectedState && socket->write(payload) < 0)
+    if (socket->state() == QAbstractSocket::ConnectedState && write(socket, payload) < 0)
         return false;
-    m_c.lbTX->add(payload.size());
+    m_c.lbTX->add(payload.view.size());
     return true;
 }
 
-bool Outlet::sendUdp(const QByteArray &payload)
+int Outlet::sendUdp(const QByteArrayView *payloads, int count)
 {
-    if (!m_udp.send(m_c.edtUDPRemoteIP->text(), m_c.edtUDPRemotePort->text(), payload))
-        return false;
-    m_c.lbUDPTX->add(payload.size());
-    return true;
+    const int sent =
+        m_udp.send(m_c.edtUDPRemoteIP->text(), m_c.edtUDPRemotePort->text(), payloads, count);
+    qint64 bytes = 0;
+    for (int i = 0; i < sent; ++i)
+        bytes += payloads[i].size();
+    if (sent > 0)
+        m_c.lbUDPTX->add(bytes);
+    return sent;
 }

@@ -8,6 +8,7 @@
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
 #include "net/ClientTable.h"
+#include "net/DirectRead.h"
 #include "net/ServerClients.h"
 #include "platform/Alerts.h"
 #include "platform/SocketCalls.h"
@@ -22,6 +23,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -35,10 +38,14 @@ constexpr int kAutoClearLines = 50;
 RelayEngine::RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients,
                          Outlet &outlet, Alerts &alerts, QObject *parent)
     : QObject(parent), m_c(c), m_endpoints(endpoints), m_clients(clients), m_outlet(outlet),
-      m_alerts(alerts)
+      m_alerts(alerts), m_tcpBuffer(kBatch * kMaxArrival, Qt::Uninitialized),
+      m_udpBuffer(kBatch * (kMaxArrival + 1), Qt::Uninitialized)
 {
     connect(m_endpoints.IdUDPServer, &QAbstractSocket::stateChanged, this,
             &RelayEngine::watchUdpEndpoint);
+    DirectRead::prepare(m_endpoints.TCPClient);
+    for (int i = 0; i < kBatch; ++i)
+        m_udpIn[i] = {m_udpBuffer.data() + i * (kMaxArrival + 1), kMaxArrival + 1, 0, false};
 }
 
 RelayEngine::~RelayEngine()
@@ -47,7 +54,7 @@ RelayEngine::~RelayEngine()
         SocketCalls::closeDuplicate(m_udpFd);
 }
 
-void RelayEngine::display(ReceivePane *pane, const QByteArray &chunk, bool normaliseLineBreaks)
+void RelayEngine::display(ReceivePane *pane, QByteArrayView chunk, bool normaliseLineBreaks)
 {
     if (m_c.btnStopDisplay->text() != Captions::kShowing)
         return;
@@ -59,66 +66,151 @@ void RelayEngine::display(ReceivePane *pane, const QByteArray &chunk, bool norma
         pane->appendBytes(chunk, normaliseLineBreaks);
 }
 
-void RelayEngine::forwardToUdp(const QByteArray &chunk)
-{
-    if (!m_outlet.sendUdp(chunk))
-        m_alerts.warning(Outlet::kUdpFailed);
-}
-
 void RelayEngine::TCPServerClientRead(QTcpSocket *client)
 {
-    // Each chunk of at most one datagram's size is one arrival.
-    QPointer<QTcpSocket> guard(client);
-    for (int n = 0; guard && client->bytesAvailable() > 0; ++n) {
-        if (n == kArrivalsPerTurn) {
-            QTimer::singleShot(0, this, [this, guard] {
-                if (guard)
-                    TCPServerClientRead(guard);
-            });
-            return;
-        }
-        serverChunk(client, client->read(kMaxArrival));
-    }
-}
-
-void RelayEngine::serverChunk(QTcpSocket *client, const QByteArray &chunk)
-{
-    display(m_c.mmReceive, chunk, false);
-    m_c.lbRX->add(chunk.size());
-    switch (m_c.rgInboundTCP->selected<InboundTcp>()) {
-    case InboundTcp::AllClientsToUdp:
-        forwardToUdp(chunk);
-        break;
-    case InboundTcp::SelectedClientToUdp: {
-        m_outlet.selectFirstClientIfNone();
-        const QString selected = m_outlet.selectedClient();
-        if (!selected.isEmpty() && selected == ServerClients::entryTextOf(client))
-            forwardToUdp(chunk);
-        break;
-    }
-    default:
-        break;
-    }
+    readTcp(client, true);
 }
 
 void RelayEngine::TCPClientRead()
 {
-    QTcpSocket *socket = m_endpoints.TCPClient;
-    for (int n = 0; socket->bytesAvailable() > 0; ++n) {
-        if (n == kArrivalsPerTurn) {
-            QTimer::singleShot(0, this, &RelayEngine::TCPClientRead);
-            return;
+    readTcp(m_endpoints.TCPClient, false);
+}
+
+void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
+{
+    // Each chunk of at most one datagram's size is one arrival. Arrivals bound for
+    // the UDP side gather in the buffer and leave together; each is shown and counted
+    // once its datagram's fate is known, so a box still comes right after its own.
+    QPointer<QTcpSocket> guard(socket);
+    std::array<QByteArrayView, kBatch> batch;
+    int pending = 0;
+    qint64 waiting = -1;
+    bool routed = false;
+    bool forward = false;
+    for (int n = 0; guard;) {
+        qint64 size = 0;
+        if (n < kArrivalsPerTurn) {
+            char *slot = m_tcpBuffer.data() + pending * kMaxArrival;
+            size = takeArrival(socket, slot, waiting);
+            if (size > 0) {
+                ++n;
+                if (!routed) {
+                    forward = forwardsToUdp(socket, serverRole);
+                    routed = true;
+                }
+                if (!forward) {
+                    tcpArrival(QByteArrayView(slot, size), serverRole);
+                    continue;
+                }
+                batch[pending++] = QByteArrayView(slot, size);
+                if (pending < (m_udpFailing ? 1 : kBatch))
+                    continue;
+            }
         }
-        clientChunk(socket->read(kMaxArrival));
+        if (pending > 0) {
+            const int held = forwardBatch(socket, serverRole, batch.data(), pending);
+            pending = 0;
+            if (held >= 0) {
+                // A box was open: the route, the selection and the socket may differ now.
+                n -= held;
+                routed = false;
+                waiting = -1;
+                continue;
+            }
+            if (size > 0)
+                continue;
+        }
+        if (n == kArrivalsPerTurn) {
+            QTimer::singleShot(0, this, [this, guard, serverRole] {
+                if (guard)
+                    readTcp(guard, serverRole);
+            });
+        }
+        break;
     }
 }
 
-void RelayEngine::clientChunk(const QByteArray &chunk)
+bool RelayEngine::forwardsToUdp(QTcpSocket *socket, bool serverRole)
 {
-    display(m_c.mmReceive, chunk, true);
+    if (!serverRole)
+        return !m_c.cgClientIO->isChecked(ClientIO::NoForwardToUdp);
+    switch (m_c.rgInboundTCP->selected<InboundTcp>()) {
+    case InboundTcp::AllClientsToUdp:
+        return true;
+    case InboundTcp::SelectedClientToUdp: {
+        m_outlet.selectFirstClientIfNone();
+        const QString selected = m_outlet.selectedClient();
+        return !selected.isEmpty() && selected == ServerClients::entryTextOf(socket);
+    }
+    default:
+        return false;
+    }
+}
+
+qint64 RelayEngine::takeArrival(QTcpSocket *socket, char *into, qint64 &waiting)
+{
+    if (!m_held.isEmpty()) {
+        const auto it = m_held.find(socket);
+        if (it != m_held.end()) {
+            const QByteArray chunk = it->chunks.takeFirst();
+            if (it->chunks.isEmpty())
+                release(socket);
+            std::memcpy(into, chunk.constData(), size_t(chunk.size()));
+            return chunk.size();
+        }
+    }
+    return DirectRead::read(socket, into, kMaxArrival, waiting);
+}
+
+void RelayEngine::tcpArrival(QByteArrayView chunk, bool serverRole)
+{
+    // The client role's pane shows line breaks normalised, the server role's as sent.
+    display(m_c.mmReceive, chunk, !serverRole);
     m_c.lbRX->add(chunk.size());
-    if (!m_c.cgClientIO->isChecked(ClientIO::NoForwardToUdp))
-        forwardToUdp(chunk);
+}
+
+int RelayEngine::forwardBatch(QTcpSocket *socket, bool serverRole, const QByteArrayView *batch,
+                              int count)
+{
+    const int sent = m_outlet.sendUdp(batch, count);
+    for (int i = 0; i < sent; ++i)
+        tcpArrival(batch[i], serverRole);
+    m_udpFailing = sent < count;
+    if (!m_udpFailing)
+        return -1;
+    tcpArrival(batch[sent], serverRole);
+    // The rest waits, as unread data would, while the box is open; the buffer may be
+    // reused meanwhile.
+    const int held = count - sent - 1;
+    hold(socket, batch + sent + 1, held);
+    m_alerts.warning(Outlet::kUdpFailed);
+    return held;
+}
+
+void RelayEngine::hold(QTcpSocket *socket, const QByteArrayView *chunks, int count)
+{
+    if (count == 0)
+        return;
+    auto it = m_held.find(socket);
+    if (it == m_held.end()) {
+        it = m_held.insert(socket, Held{});
+        // What Qt buffered goes when the connection is closed or deleted; so does this.
+        it->closed =
+            connect(socket, &QIODevice::aboutToClose, this, [this, socket] { release(socket); });
+        it->gone = connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
+    }
+    for (int i = count; i-- > 0;)
+        it->chunks.prepend(chunks[i].toByteArray());
+}
+
+void RelayEngine::release(const QTcpSocket *socket)
+{
+    const auto it = m_held.find(socket);
+    if (it == m_held.end())
+        return;
+    disconnect(it->closed);
+    disconnect(it->gone);
+    m_held.erase(it);
 }
 
 void RelayEngine::watchUdpEndpoint()
@@ -146,21 +238,26 @@ void RelayEngine::watchUdpEndpoint()
 
 void RelayEngine::IdUDPServerUDPRead()
 {
-    // One datagram at a time, each handled to its end before the next is read; while
-    // a handler waits on a message box the rest stays in the kernel's buffer.
+    // A batch of datagrams at a time, each handled to its end before the next; while a
+    // handler waits on a message box the rest of the batch waits here, and what has
+    // not been taken stays in the kernel's buffer.
     QPointer<QSocketNotifier> notifier = m_udpNotifier;
     if (!notifier)
         return;
     notifier->setEnabled(false);
-    // One byte more than the largest accepted datagram tells a larger one apart.
-    QByteArray buffer(kMaxArrival + 1, Qt::Uninitialized);
-    for (int n = 0; n < kArrivalsPerTurn && notifier == m_udpNotifier; ++n) {
-        const qint64 size = SocketCalls::receiveDatagram(m_udpFd, buffer.data(), buffer.size());
-        if (size < 0)
+    m_udpTarget = kUnknown;
+    for (int n = 0; n < kArrivalsPerTurn && notifier == m_udpNotifier;) {
+        const int wanted = std::min(kBatch, kArrivalsPerTurn - n);
+        const int taken = SocketCalls::receiveDatagrams(m_udpFd, m_udpIn.data(), wanted);
+        // A box may close the listener; what it held is gone with it.
+        for (int i = 0; i < taken && notifier == m_udpNotifier; ++i, ++n) {
+            const SocketCalls::InDatagram &d = m_udpIn[i];
+            if (d.cut || d.size > kMaxArrival)
+                continue; // too large for the listener: dropped unseen
+            datagram(QByteArrayView(d.data, d.size));
+        }
+        if (taken < wanted)
             break; // nothing more for now
-        if (size > kMaxArrival)
-            continue; // too large for the listener: dropped unseen
-        datagram(buffer.left(size));
     }
     flushTcp();
     // More left after this turn: the level-triggered notifier calls again.
@@ -181,7 +278,7 @@ void RelayEngine::flushTcp()
     });
 }
 
-void RelayEngine::datagram(const QByteArray &data)
+void RelayEngine::datagram(QByteArrayView data)
 {
     display(m_c.mmReceiveUDP, data, true);
     m_c.lbUDPRX->add(data.size());
@@ -193,15 +290,24 @@ void RelayEngine::datagram(const QByteArray &data)
             written = m_outlet.writeToAllClients(data);
             break;
         case InboundUdp::SelectedClient:
-            written = m_outlet.writeToSelectedClient(data);
+            if (m_udpTarget == kUnknown)
+                m_udpTarget = m_outlet.selectedRecord();
+            written = m_outlet.writeToRecord(m_udpTarget, data);
             break;
         default:
             break;
         }
         if (!written)
-            m_alerts.warning(kClientsFailed);
+            warn(kClientsFailed);
     }
     if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(ClientIO::NoForwardToTcp) &&
         !m_outlet.writeToServer(data))
-        m_alerts.warning(kServerFailed);
+        warn(kServerFailed);
+}
+
+void RelayEngine::warn(const QString &text)
+{
+    m_alerts.warning(text);
+    // While the box was open the selection and the clients may have changed.
+    m_udpTarget = kUnknown;
 }

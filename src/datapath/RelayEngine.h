@@ -1,8 +1,13 @@
 #pragma once
 
 #include "net/Endpoints.h"
+#include "platform/SocketCalls.h"
 
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <array>
 
 class Alerts;
 class CheckGroup;
@@ -40,6 +45,8 @@ public:
 
     // The largest datagram the UDP side accepts, and the largest TCP chunk.
     static constexpr int kMaxArrival = 8192;
+    // Arrivals taken, or datagrams sent, in one system call where the platform allows.
+    static constexpr int kBatch = 64;
 
     RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients, Outlet &outlet,
                 Alerts &alerts, QObject *parent = nullptr);
@@ -51,11 +58,25 @@ public:
     void IdUDPServerUDPRead();
 
 private:
-    void display(ReceivePane *pane, const QByteArray &chunk, bool normaliseLineBreaks);
-    void serverChunk(QTcpSocket *client, const QByteArray &chunk);
-    void clientChunk(const QByteArray &chunk);
-    void datagram(const QByteArray &data);
-    void forwardToUdp(const QByteArray &chunk);
+    // Arrivals taken from a connection but not yet handled when a box opened; they
+    // come first on its next read, as Qt's buffer would give them.
+    struct Held {
+        QList<QByteArray> chunks;
+        QMetaObject::Connection closed, gone;
+    };
+
+    void display(ReceivePane *pane, QByteArrayView chunk, bool normaliseLineBreaks);
+    void readTcp(QTcpSocket *socket, bool serverRole);
+    bool forwardsToUdp(QTcpSocket *socket, bool serverRole);
+    qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
+    void tcpArrival(QByteArrayView chunk, bool serverRole);
+    // -1 when every arrival left; else the box was shown and this many wait for the
+    // next read.
+    int forwardBatch(QTcpSocket *socket, bool serverRole, const QByteArrayView *batch, int count);
+    void hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
+    void release(const QTcpSocket *socket);
+    void datagram(QByteArrayView data);
+    void warn(const QString &text);
 
     void watchUdpEndpoint();
     void flushTcp();
@@ -68,4 +89,18 @@ private:
 
     QSocketNotifier *m_udpNotifier = nullptr;
     qintptr m_udpFd = -1;
+
+    // Reused for every read: TCP arrivals waiting to leave as one batch, and datagrams
+    // taken in one call (one byte more each than the largest accepted).
+    QByteArray m_tcpBuffer;
+    QByteArray m_udpBuffer;
+    std::array<SocketCalls::InDatagram, kBatch> m_udpIn;
+    QHash<const QTcpSocket *, Held> m_held;
+    // After a datagram failed, arrivals go one at a time until one leaves again, so
+    // that nothing is read ahead of the boxes a bad destination brings.
+    bool m_udpFailing = false;
+    // The record of the selected client, looked up once a read turn and again after
+    // a box; kUnknown until then.
+    static constexpr int kUnknown = -2;
+    int m_udpTarget = kUnknown;
 };

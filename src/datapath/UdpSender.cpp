@@ -51,17 +51,29 @@ void UdpSender::parse(const QString &host, const QString &portText)
     m_expiry.setRemainingTime(kNameLookupMs);
 }
 
-bool UdpSender::send(const QString &host, const QString &portText, const QByteArray &payload)
+int UdpSender::send(const QString &host, const QString &portText, const QByteArrayView *payloads,
+                    int count)
 {
     if (!m_parsed || host != m_host || portText != m_portText || m_expiry.hasExpired())
         parse(host, portText);
     if (m_port < 0 || m_address.isNull() || !open())
-        return false;
-    const quint16 port = quint16(m_port);
-    qint64 sent = m_socket->writeDatagram(payload, m_address, port);
-    // A full send buffer during a flood is not a failure: wait briefly for room.
-    if (sent < 0 && m_socket->error() == QAbstractSocket::TemporaryError &&
-        SocketCalls::waitWritable(m_socket->socketDescriptor(), kFullBufferWaitMs))
-        sent = m_socket->writeDatagram(payload, m_address, port);
-    return sent == payload.size();
+        return 0;
+    const qintptr fd = m_socket->socketDescriptor();
+    const quint32 address = m_address.toIPv4Address();
+    int sent = 0;
+    bool waited = false;
+    while (sent < count) {
+        bool full = false;
+        const int left = SocketCalls::sendDatagrams(fd, address, quint16(m_port), payloads + sent,
+                                                    count - sent, &full);
+        if (left > 0)
+            waited = false;
+        sent += left;
+        // A full send buffer during a flood is not a failure: wait briefly for room,
+        // once for each datagram.
+        if (sent == count || !full || waited || !SocketCalls::waitWritable(fd, kFullBufferWaitMs))
+            break;
+        waited = true;
+    }
+    return sent;
 }

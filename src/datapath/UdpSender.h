@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QString>
@@ -13,9 +13,11 @@ class UdpSender {
 public:
     explicit UdpSender(QUdpSocket *socket) : m_socket(socket) {}
 
-    // One datagram to host:port; false when the port text is no port, the host
-    // cannot be resolved, or the datagram was not sent whole.
-    bool send(const QString &host, const QString &portText, const QByteArray &payload);
+    // Datagrams in order to host:port, in as few system calls as the platform allows;
+    // stops at the first that is not sent whole and returns how many were. None when
+    // the port text is no port or the host cannot be resolved.
+    int send(const QString &host, const QString &portText, const QByteArrayView *payloads,
+             int count);
 
 private:
     bool open();

@@ -1,6 +1,7 @@
 #include "net/ServerClients.h"
 
 #include "net/ClientTable.h"
+#include "net/DirectRead.h"
 
 #include <QAction>
 #include <QHostAddress>
@@ -50,6 +51,8 @@ void ServerClients::acceptPending()
 void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
 {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The relay reads arrivals from the descriptor itself.
+    DirectRead::prepare(socket);
     socket->setProperty(kHandle, static_cast<qint32>(socket->socketDescriptor()));
     socket->setProperty(kAddress, dottedAddress(socket->peerAddress()));
 

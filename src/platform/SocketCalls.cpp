@@ -1,15 +1,66 @@
 #include "platform/SocketCalls.h"
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace SocketCalls {
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// Messages per sendmmsg/recvmmsg call; larger requests take more calls.
+constexpr int kMessagesPerCall = 64;
+#endif
+
+#ifndef Q_OS_WIN
+bool wouldBlockError()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+#endif
+
+sockaddr_in ipv4Address(quint32 ipv4, quint16 port)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(ipv4);
+    return to;
+}
+
+#ifndef Q_OS_LINUX
+// One datagram; its size once it has left, -1 when it did not.
+qint64 sendOne(qintptr fd, const sockaddr_in &to, QByteArrayView datagram, bool *wouldBlock)
+{
+#ifdef Q_OS_WIN
+    const int sent = ::sendto(SOCKET(fd), datagram.data(), int(datagram.size()), 0,
+                              reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    *wouldBlock = sent < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK;
+    return sent;
+#else
+    ssize_t sent;
+    do {
+        sent = ::sendto(int(fd), datagram.data(), size_t(datagram.size()), 0,
+                        reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    *wouldBlock = sent < 0 && wouldBlockError();
+    return sent;
+#endif
+}
+#endif
+
+} // namespace
 
 bool setBroadcast(qintptr fd, bool on)
 {
@@ -48,6 +99,127 @@ qint64 receiveDatagram(qintptr fd, char *buffer, qint64 size)
 #else
     // The descriptor is non-blocking: no datagram waiting gives -1 at once.
     return ::recv(int(fd), buffer, size_t(size), 0);
+#endif
+}
+
+int receiveDatagrams(qintptr fd, InDatagram *datagrams, int count)
+{
+#ifdef Q_OS_LINUX
+    int taken = 0;
+    while (taken < count) {
+        const int batch = std::min(count - taken, kMessagesPerCall);
+        mmsghdr messages[kMessagesPerCall] = {};
+        iovec parts[kMessagesPerCall];
+        for (int i = 0; i < batch; ++i) {
+            InDatagram &d = datagrams[taken + i];
+            parts[i] = {d.data, size_t(d.capacity)};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got;
+        do {
+            got = ::recvmmsg(int(fd), messages, unsigned(batch), MSG_DONTWAIT, nullptr);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            break;
+        for (int i = 0; i < got; ++i) {
+            InDatagram &d = datagrams[taken + i];
+            d.size = messages[i].msg_len;
+            d.cut = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        }
+        taken += got;
+        if (got < batch)
+            break; // nothing more waiting
+    }
+    return taken;
+#else
+    int taken = 0;
+    for (; taken < count; ++taken) {
+        InDatagram &d = datagrams[taken];
+        const qint64 size = receiveDatagram(fd, d.data, d.capacity);
+#ifdef Q_OS_WIN
+        if (size < 0 && ::WSAGetLastError() == WSAEMSGSIZE) {
+            d.size = d.capacity; // taken, but larger than the buffer
+            d.cut = true;
+            continue;
+        }
+#endif
+        if (size < 0)
+            break;
+        d.size = std::min(size, d.capacity);
+        d.cut = size > d.capacity;
+    }
+    return taken;
+#endif
+}
+
+int sendDatagrams(qintptr fd, quint32 ipv4, quint16 port, const QByteArrayView *datagrams,
+                  int count, bool *wouldBlock)
+{
+    *wouldBlock = false;
+    sockaddr_in to = ipv4Address(ipv4, port);
+#ifdef Q_OS_LINUX
+    int sent = 0;
+    while (sent < count) {
+        const int batch = std::min(count - sent, kMessagesPerCall);
+        mmsghdr messages[kMessagesPerCall] = {};
+        iovec parts[kMessagesPerCall];
+        for (int i = 0; i < batch; ++i) {
+            const QByteArrayView d = datagrams[sent + i];
+            parts[i] = {const_cast<char *>(d.data()), size_t(d.size())};
+            messages[i].msg_hdr.msg_name = &to;
+            messages[i].msg_hdr.msg_namelen = sizeof to;
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int left;
+        do {
+            left = ::sendmmsg(int(fd), messages, unsigned(batch), 0);
+        } while (left < 0 && errno == EINTR);
+        if (left < 0) {
+            *wouldBlock = wouldBlockError();
+            return sent;
+        }
+        // A datagram leaves whole or not at all; anything else is a failure here.
+        for (int i = 0; i < left; ++i) {
+            if (qint64(messages[i].msg_len) != datagrams[sent + i].size())
+                return sent + i;
+        }
+        // Fewer than asked: the next one failed, and the system forgets why. Asking
+        // again from there reports it.
+        sent += left;
+    }
+    return sent;
+#else
+    for (int i = 0; i < count; ++i) {
+        if (sendOne(fd, to, datagrams[i], wouldBlock) != datagrams[i].size())
+            return i;
+    }
+    return count;
+#endif
+}
+
+qint64 bytesWaiting(qintptr fd)
+{
+#ifdef Q_OS_WIN
+    u_long waiting = 0;
+    return ::ioctlsocket(SOCKET(fd), FIONREAD, &waiting) == 0 ? qint64(waiting) : 0;
+#else
+    int waiting = 0;
+    return ::ioctl(int(fd), FIONREAD, &waiting) == 0 ? qint64(waiting) : 0;
+#endif
+}
+
+qint64 receive(qintptr fd, char *buffer, qint64 size)
+{
+#ifdef Q_OS_WIN
+    return ::recv(SOCKET(fd), buffer, int(size), 0);
+#else
+    ssize_t got;
+    do {
+        got = ::recv(int(fd), buffer, size_t(size), MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got;
 #endif
 }
 

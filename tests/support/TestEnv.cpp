@@ -34,6 +34,8 @@ void RecordingAlerts::record(const QString &kind, const QString &text)
     if (captionOf)
         captionsAtBox << captionOf->text();
     messages.append({kind, text});
+    if (onBox)
+        onBox();
 }
 
 QStringList RecordingAlerts::texts() const

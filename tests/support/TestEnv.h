@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -39,6 +40,9 @@ public:
     // unbound" from "unbound, then box".
     const QAbstractButton *captionOf = nullptr;
     QStringList captionsAtBox;
+    // When set, runs as each box is shown, after it is recorded: to note what the
+    // window shows at that moment.
+    std::function<void()> onBox;
 
 private:
     void record(const QString &kind, const QString &text);
