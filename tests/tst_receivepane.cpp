@@ -98,6 +98,8 @@ private slots:
     void paintsText();
     void accessibleText();
     void accessibleNoticesStayBounded();
+    void fullPaneKeepsItsNewestHalf_data();
+    void fullPaneKeepsItsNewestHalf();
 };
 
 void TestReceivePane::appendedContent_data()
@@ -659,6 +661,54 @@ void TestReceivePane::accessibleNoticesStayBounded()
     QCOMPARE(notice->replaced, true);
     QCOMPARE(notice->position, 0);
     QCOMPARE(notice->text, QStringLiteral("new"));
+}
+
+// Past its limit a pane keeps the newest half, from a row start, wrapped as a pane
+// holding only that would wrap it; the selection stays on the same bytes.
+void TestReceivePane::fullPaneKeepsItsNewestHalf_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::newRow("text") << false;
+    QTest::newRow("hex") << true;
+}
+
+void TestReceivePane::fullPaneKeepsItsNewestHalf()
+{
+    QFETCH(bool, hex);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    constexpr qsizetype kLimit = 64 * 1024;
+    pane->setLimit(kLimit);
+    QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
+
+    QByteArray all;
+    for (int i = 0; all.size() < kLimit - 1000; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + (i % 7 ? " " : "\r\n");
+        all += hex ? HexCodec::FormatHexDisplay(line) : line;
+        hex ? pane->appendHexDisplay(line) : pane->appendBytes(line);
+    }
+    pane->setSelection(all.size() - 20, all.size() - 10);
+    const QByteArray selected = all.mid(all.size() - 20, 10);
+    QCOMPARE(pane->bytes(), all);
+    QVERIFY(trimmed.isEmpty());
+
+    const QByteArray more(2000, 'x');
+    all += hex ? HexCodec::FormatHexDisplay(more) : more;
+    hex ? pane->appendHexDisplay(more) : pane->appendBytes(more);
+    const QByteArray kept = pane->bytes();
+    QVERIFY2(kept.size() <= kLimit / 2 + 6000 && kept.size() >= kLimit / 2 - 2000,
+             qPrintable(QString::number(kept.size())));
+    QVERIFY(all.endsWith(kept));
+    QCOMPARE(pane->selectedText().toLatin1(), selected);
+    QTRY_COMPARE(trimmed.size(), 1);
+
+    // The rows kept are the rows of that content wrapped anew.
+    auto fresh = shownPane();
+    QVERIFY(fresh);
+    fresh->setBytes(kept);
+    QCOMPARE(pane->lineCount(), fresh->lineCount());
+    for (qsizetype i = 0; i < fresh->lineCount(); ++i)
+        QCOMPARE(pane->lineText(i), fresh->lineText(i));
 }
 
 QTEST_MAIN(TestReceivePane)

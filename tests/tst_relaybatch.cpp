@@ -5,6 +5,7 @@
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
+#include "datapath/RelayEngine.h"
 #include "net/ClientTable.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
@@ -121,6 +122,7 @@ private slots:
     void datagramsQueuedBeforeATurnKeepTheirOrder();
     void oversizedDatagramsAmidABatchAreDropped();
     void failedWritesBoxEachDatagramOfABatch();
+    void fullPaneIsTrimmedWhileTheRelayGoesOn();
 };
 
 void TestRelayBatch::tcpFloodLeavesAsDatagramsInOrder_data()
@@ -280,6 +282,32 @@ void TestRelayBatch::failedWritesBoxEachDatagramOfABatch()
     QCOMPARE(rig.alerts.texts(),
              QStringList(expected.size(), QStringLiteral("转发到已连接的TCP客户端失败")));
     QCOMPARE(counter(rig.c.lbTX), 0);
+}
+
+// A pane at its limit drops its oldest half and says so once; nothing forwarded
+// or counted is lost meanwhile.
+void TestRelayBatch::fullPaneIsTrimmedWhileTheRelayGoesOn()
+{
+    WindowRig rig;
+    QTcpSocket *peer = tcpPeer(rig, true);
+    QVERIFY2(peer, rig.failure());
+    Collector destination;
+    QVERIFY(destination.port());
+    rig.c.edtUDPRemotePort->setText(QString::number(destination.port()));
+    rig.c.mmReceive->setLimit(256 * 1024);
+
+    const QByteArray data = letters(1024 * 1024);
+    peer->write(data);
+    peer->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(destination.bytes(), qint64(data.size()), 30000);
+    QCOMPARE(counter(rig.c.lbRX), data.size());
+    QCOMPARE(counter(rig.c.lbUDPTX), data.size());
+    const QByteArray shown = rig.c.mmReceive->bytes();
+    QVERIFY(shown.size() <= 256 * 1024);
+    QVERIFY(data.endsWith(shown));
+    // Each drop says so (1 MiB through a 256 KiB pane that keeps half: several).
+    QTRY_VERIFY(!rig.alerts.messages.isEmpty());
+    QCOMPARE(rig.alerts.texts().count(RelayEngine::kPaneTrimmed), rig.alerts.texts().size());
 }
 
 QTEST_MAIN(TestRelayBatch)

@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <cstring>
 
+const QString RelayEngine::kPaneTrimmed =
+    QStringLiteral("接收区的内容已达1 GiB，较早的一半已清除；转发和计数照常进行");
+
 namespace {
 
 const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端失败");
@@ -46,6 +49,16 @@ RelayEngine::RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTa
     DirectRead::prepare(m_endpoints.TCPClient);
     for (int i = 0; i < kBatch; ++i)
         m_udpIn[i] = {m_udpBuffer.data() + i * (kMaxArrival + 1), kMaxArrival + 1, 0, false};
+    for (ReceivePane *pane : {m_c.mmReceive, m_c.mmReceiveUDP}) {
+        connect(pane, &ReceivePane::trimmed, this, [this] {
+            // One box at a time, however fast a flood fills the panes meanwhile.
+            if (m_trimBoxOpen)
+                return;
+            m_trimBoxOpen = true;
+            warn(kPaneTrimmed);
+            m_trimBoxOpen = false;
+        });
+    }
 }
 
 RelayEngine::~RelayEngine()

@@ -47,6 +47,8 @@ public:
     static constexpr int kMaxArrival = 8192;
     // Arrivals taken, or datagrams sent, in one system call where the platform allows.
     static constexpr int kBatch = 64;
+    // Told when a receive pane has dropped its oldest half to stay within its limit.
+    static const QString kPaneTrimmed;
 
     RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients, Outlet &outlet,
                 Alerts &alerts, QObject *parent = nullptr);
@@ -99,6 +101,7 @@ private:
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;
+    bool m_trimBoxOpen = false;
     // The record of the selected client, looked up once a read turn and again after
     // a box; kUnknown until then.
     static constexpr int kUnknown = -2;

@@ -29,6 +29,14 @@ void PaneRows::extend(const QByteArray &text, qsizetype oldSize)
     wrapFrom(text, row);
 }
 
+void PaneRows::dropFront(qsizetype row)
+{
+    const qsizetype cut = m_starts[size_t(row)];
+    m_starts.erase(m_starts.begin(), m_starts.begin() + row);
+    for (qsizetype &start : m_starts)
+        start -= cut;
+}
+
 qsizetype PaneRows::rowAt(qsizetype offset) const
 {
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);

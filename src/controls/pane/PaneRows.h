@@ -22,6 +22,8 @@ public:
     void rebuild(const QByteArray &text, qreal width);
     // The text grew; everything before oldSize is as it was.
     void extend(const QByteArray &text, qsizetype oldSize);
+    // The text lost everything before the start of row `row`.
+    void dropFront(qsizetype row);
 
     // Rows, counting the empty row after a final line break.
     qsizetype count() const { return qsizetype(m_starts.size()); }

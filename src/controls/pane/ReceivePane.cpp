@@ -138,6 +138,7 @@ void ReceivePane::appendBytes(QByteArrayView b, bool normaliseLineBreaks)
     const QByteArrayView kept = PaneText::beforeZero(b);
     if (kept.isEmpty())
         return;
+    keepWithinLimit(normaliseLineBreaks ? 2 * kept.size() : kept.size());
     const qsizetype oldSize = m_bytes.size();
     if (normaliseLineBreaks) {
         appended(oldSize, PaneText::normaliseLineBreaksInto(kept, room(2 * kept.size())));
@@ -161,6 +162,7 @@ void ReceivePane::appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks)
     // The hex form holds no zero byte and no line break: nothing to cut or normalise.
     if (raw.isEmpty())
         return;
+    keepWithinLimit(3 * raw.size());
     const qsizetype oldSize = m_bytes.size();
     appended(oldSize, HexCodec::FormatHexDisplayInto(raw, room(3 * raw.size())));
 }
@@ -181,6 +183,36 @@ char *ReceivePane::room(qsizetype size)
     }
     m_bytes.resize(oldSize + size);
     return m_bytes.data() + oldSize;
+}
+
+// A pane that keeps growing for days would take all memory and then the system
+// with it; past the limit the newest half stays, cut at a row start so that the
+// rows kept need no re-wrap.
+void ReceivePane::keepWithinLimit(qsizetype incoming)
+{
+    if (m_bytes.size() + incoming <= m_limit || m_bytes.isEmpty())
+        return;
+    qsizetype cut = m_bytes.size() - m_limit / 2;
+    if (cut <= 0)
+        return;
+    if (m_rowsValid) {
+        qsizetype row = m_rows.rowAt(cut);
+        if (m_rows.start(row) < cut && row + 1 < m_rows.count())
+            ++row;
+        cut = m_rows.start(row);
+        m_rows.dropFront(row);
+    } else {
+        // A blank or a line break is never part of a double-byte character.
+        while (cut < m_bytes.size() && m_bytes[cut - 1] != ' ' && m_bytes[cut - 1] != '\n')
+            ++cut;
+    }
+    m_bytes.remove(0, cut);
+    m_faultedTo = m_bytes.size();
+    m_anchor = qMax<qsizetype>(0, m_anchor - cut);
+    m_cursor = qMax<qsizetype>(0, m_cursor - cut);
+    m_keepTopOffset = -1;
+    ++m_generation;
+    QTimer::singleShot(0, this, &ReceivePane::trimmed);
 }
 
 // The bytes up to `end` were written into room(): the rest of the room goes.

@@ -28,6 +28,11 @@ public:
     void appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks = false);
     void clear();
 
+    // The most a pane holds: an arrival that would pass it first drops the oldest
+    // half of the content, whole rows at a time, and trimmed() follows.
+    static constexpr qsizetype kDefaultLimit = qsizetype(1) << 30;
+    void setLimit(qsizetype bytes) { m_limit = bytes; }
+
     // Display lines, wrapped rows included, without an empty last line.
     qsizetype lineCount() const;
     // Text of one display line, without its line break.
@@ -57,6 +62,9 @@ public:
 signals:
     // A character typed into the pane, as one byte; it is never shown.
     void keyPressed(char c);
+    // The oldest content was dropped to stay within the limit (emitted on the next
+    // turn of the event loop, outside the arrival that caused it).
+    void trimmed();
 
 protected:
     bool event(QEvent *e) override;
@@ -75,6 +83,7 @@ protected:
 private:
     void replaceContent(const QByteArray &content);
     char *room(qsizetype size);
+    void keepWithinLimit(qsizetype incoming);
     void appended(qsizetype oldSize, const char *end);
     bool rowsCurrent() const;
     void ensureRows() const;
@@ -92,6 +101,7 @@ private:
 
     QByteArray m_bytes;
     qsizetype m_faultedTo = 0; // the room up to here has its pages
+    qsizetype m_limit = kDefaultLimit;
     bool m_normalised = true;
     GbkMetrics m_metrics;
     mutable PaneRows m_rows;
