@@ -15,7 +15,6 @@ void PaneRows::rebuild(const QByteArray &text, qreal width)
 {
     m_width = width;
     m_starts.assign(1, 0);
-    m_starts.reserve(size_t(text.size() / 48 + 1024));
     wrapFrom(text, 0);
 }
 

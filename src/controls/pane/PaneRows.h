@@ -3,7 +3,7 @@
 #include "controls/pane/GbkMetrics.h"
 
 #include <QByteArray>
-#include <vector>
+#include <deque>
 
 // The wrapped display rows of a pane's bytes, kept as the byte offset where each
 // row starts. Appending re-wraps only the tail, so the cost follows the arrival.
@@ -73,6 +73,8 @@ private:
     void wrapFrom(const QByteArray &text, size_t row);
 
     const GbkMetrics *m_metrics = nullptr;
-    std::vector<qsizetype> m_starts{0};
+    // In blocks, not one array: a pane of millions of rows grows without ever
+    // copying them all into new memory, which would stop the window for a while.
+    std::deque<qsizetype> m_starts{0};
     qreal m_width = 0;
 };
