@@ -206,8 +206,10 @@ void ReceivePane::keepWithinLimit(qsizetype incoming)
         while (cut < m_bytes.size() && m_bytes[cut - 1] != ' ' && m_bytes[cut - 1] != '\n')
             ++cut;
     }
-    m_bytes.remove(0, cut);
-    m_faultedTo = m_bytes.size();
+    // Moved down in place: the buffer keeps its pages, and no growth later has to
+    // copy the content into new memory.
+    std::memmove(m_bytes.data(), m_bytes.constData() + cut, size_t(m_bytes.size() - cut));
+    m_bytes.truncate(m_bytes.size() - cut);
     m_anchor = qMax<qsizetype>(0, m_anchor - cut);
     m_cursor = qMax<qsizetype>(0, m_cursor - cut);
     m_keepTopOffset = -1;
