@@ -133,8 +133,13 @@ void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
             if (size > 0)
                 continue;
         }
-        if (n == kArrivalsPerTurn) {
-            QTimer::singleShot(0, this, [this, guard, serverRole] {
+        // One resumption pending per socket: its read notifications call in turns of
+        // their own, and a resumption for each of them would pile up turns that leave
+        // the window's timers no room.
+        if (n == kArrivalsPerTurn && !m_resuming.contains(socket)) {
+            m_resuming.insert(socket);
+            QTimer::singleShot(0, this, [this, guard, socket, serverRole] {
+                m_resuming.remove(socket);
                 if (guard)
                     readTcp(guard, serverRole);
             });

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <array>
 
 class Alerts;
@@ -98,6 +99,7 @@ private:
     QByteArray m_udpBuffer;
     std::array<SocketCalls::InDatagram, kBatch> m_udpIn;
     QHash<const QTcpSocket *, Held> m_held;
+    QSet<const QTcpSocket *> m_resuming; // a read turn is scheduled for these
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;
