@@ -100,6 +100,7 @@ private slots:
     void accessibleNoticesStayBounded();
     void fullPaneKeepsItsNewestHalf_data();
     void fullPaneKeepsItsNewestHalf();
+    void fullPaneOfOneEndlessRow();
 };
 
 void TestReceivePane::appendedContent_data()
@@ -709,6 +710,29 @@ void TestReceivePane::fullPaneKeepsItsNewestHalf()
     QCOMPARE(pane->lineCount(), fresh->lineCount());
     for (qsizetype i = 0; i < fresh->lineCount(); ++i)
         QCOMPARE(pane->lineText(i), fresh->lineText(i));
+}
+
+// Characters that take no room never wrap: the pane is one row, and still keeps
+// within its limit, cut between characters.
+void TestReceivePane::fullPaneOfOneEndlessRow()
+{
+    auto pane = shownPane();
+    QVERIFY(pane);
+    constexpr qsizetype kLimit = 64 * 1024;
+    pane->setLimit(kLimit);
+    QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
+    const QByteArray controls(1000, '\x01');
+    QByteArray all;
+    for (int i = 0; i < 300; ++i) {
+        pane->appendBytes(controls);
+        all += controls;
+        QVERIFY2(pane->bytes().size() <= kLimit, qPrintable(QString::number(i)));
+    }
+    QVERIFY(all.endsWith(pane->bytes()));
+    QVERIFY(pane->bytes().size() >= kLimit / 2 - controls.size());
+    QCOMPARE(pane->lineCount(), 1);
+    QTRY_VERIFY(trimmed.size() >= 1);
+    QVERIFY(trimmed.size() <= 10);
 }
 
 QTEST_MAIN(TestReceivePane)

@@ -195,16 +195,19 @@ void ReceivePane::keepWithinLimit(qsizetype incoming)
     qsizetype cut = m_bytes.size() - m_limit / 2;
     if (cut <= 0)
         return;
-    if (m_rowsValid) {
-        qsizetype row = m_rows.rowAt(cut);
-        if (m_rows.start(row) < cut && row + 1 < m_rows.count())
-            ++row;
+    qsizetype row = m_rowsValid ? m_rows.rowAt(cut) : -1;
+    if (row >= 0 && m_rows.start(row) < cut && row + 1 < m_rows.count())
+        ++row;
+    if (row > 0 && m_rows.start(row) < m_bytes.size()) {
         cut = m_rows.start(row);
         m_rows.dropFront(row);
     } else {
-        // A blank or a line break is never part of a double-byte character.
-        while (cut < m_bytes.size() && m_bytes[cut - 1] != ' ' && m_bytes[cut - 1] != '\n')
+        // No row starts near the cut: rows not wrapped yet, or one endless row of
+        // characters that take no room. A byte below 0x81 never leads a double-byte
+        // character, so the cut goes after one.
+        while (cut < m_bytes.size() && uchar(m_bytes[cut - 1]) >= 0x81)
             ++cut;
+        m_rowsValid = false;
     }
     // Moved down in place: the buffer keeps its pages, and no growth later has to
     // copy the content into new memory.
