@@ -57,6 +57,20 @@ int openSockets()
     return n;
 }
 
+// The count once it holds still for 100 ms: a name lookup of the window's (its
+// resolver opens a socket for a moment) may be under way when a count is taken.
+int settledSockets()
+{
+    int n = openSockets();
+    for (int same = 0, tries = 0; same < 10 && tries < 500; ++tries) {
+        QTest::qWait(10);
+        const int now = openSockets();
+        same = now == n ? same + 1 : 0;
+        n = now;
+    }
+    return n;
+}
+
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -126,7 +140,7 @@ void TestStress::cyclesLeaveNothingOpen()
     if (kind == "clients")
         QVERIFY2(rig.bindAsEdited(), rig.failure());
     QVERIFY2(cycle(), rig.failure());
-    const int before = openSockets();
+    const int before = settledSockets();
     QVERIFY(before > 0);
 
     for (int i = 0; i < cycles; ++i)
