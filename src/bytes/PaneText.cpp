@@ -12,6 +12,8 @@ QByteArray cutAtZero(const QByteArray &bytes)
 
 QByteArrayView beforeZero(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return bytes; // its data may be null, which memchr must not get
     const void *zero = std::memchr(bytes.data(), 0, size_t(bytes.size()));
     return zero ? bytes.first(static_cast<const char *>(zero) - bytes.data()) : bytes;
 }
@@ -52,6 +54,8 @@ char *normaliseLineBreaksInto(QByteArrayView bytes, char *out)
 // which skips the long runs without line breaks that floods are made of.
 bool isNormalised(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return true;
     const char *data = bytes.data();
     const char *end = data + bytes.size();
     for (const char *p = data;
