@@ -284,7 +284,7 @@ void TestRelayBatch::failedWritesBoxEachDatagramOfABatch()
     QCOMPARE(counter(rig.c.lbTX), 0);
 }
 
-// A pane at its limit drops its oldest half and says so once; nothing forwarded
+// A pane at its limit drops its oldest half and says so; nothing forwarded
 // or counted is lost meanwhile.
 void TestRelayBatch::fullPaneIsTrimmedWhileTheRelayGoesOn()
 {

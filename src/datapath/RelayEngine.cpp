@@ -201,7 +201,7 @@ int RelayEngine::forwardBatch(QTcpSocket *socket, bool serverRole, const QByteAr
     // reused meanwhile.
     const int held = count - sent - 1;
     hold(socket, batch + sent + 1, held);
-    m_alerts.warning(Outlet::kUdpFailed);
+    warn(Outlet::kUdpFailed);
     return held;
 }
 

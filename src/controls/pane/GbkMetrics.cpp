@@ -12,11 +12,6 @@ GbkMetrics::GbkMetrics(const QFont &font) : m_metrics(font), m_wide(size_t(1) <<
         else
             m_single[size_t(c)] = m_metrics.horizontalAdvance(Gbk::decode(QByteArray(1, char(c))));
     }
-    m_hexDigit = m_single['0'];
-    for (const char c : QByteArrayLiteral("0123456789ABCDEF")) {
-        if (m_single[uchar(c)] != m_hexDigit)
-            m_hexDigit = -1;
-    }
     // Tab stops every eight average letters, as a classic text box sets them.
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     m_tabStop = qMax<qreal>(1, 8 * m_metrics.horizontalAdvance(letters) / letters.size());

@@ -43,8 +43,6 @@ public:
         const qreal stop = m_tabStop;
         return stop * (qFloor(x / stop) + 1) - x;
     }
-    // The width every hex digit (0-9, A-F) has, or -1 when they differ.
-    qreal hexDigit() const { return m_hexDigit; }
     qreal lineHeight() const { return m_lineHeight; }
     qreal ascent() const { return m_ascent; }
 
@@ -54,7 +52,6 @@ private:
     QFontMetricsF m_metrics;
     std::array<qreal, 256> m_single{};
     mutable std::vector<float> m_wide;
-    qreal m_hexDigit = -1;
     qreal m_tabStop = 8;
     qreal m_lineHeight = 1;
     qreal m_ascent = 0;
