@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the stress cases at full size on loopback: 1000 connect/close and rebind
 # cycles, 1 GB through the bridge in each direction, a 10-minute flood with display
-# stopped and one with auto clear ticked (resident memory flat within 5 %).
+# stopped and one with auto clear ticked (resident memory flat within 5 %), and
+# 902 MB of datagrams to two clients of which one stops reading (it is closed at
+# its bound of unsent bytes; the other gets every byte).
 # About 25 minutes; the test command runs the same cases small.
 #   scripts/stress.sh [test function ...]    e.g. scripts/stress.sh bridgeCarriesEveryByte
 set -euo pipefail

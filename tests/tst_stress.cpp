@@ -1,16 +1,20 @@
 // Real loopback sockets under load: sockets and ports come back after many
 // cycles, a full client table turns newcomers away, the bridge carries every byte,
-// and a flood leaves memory flat and opens no box. Counts and times are small
+// a flood leaves memory flat and opens no box, and a peer that stops reading costs
+// the window no more than its bound of unsent bytes. Counts and times are small
 // here; scripts/stress.sh runs the same cases at full size (LARKSPAN_STRESS_LONG=1).
 #include "controls/Captions.h"
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
+#include "datapath/Outlet.h"
+#include "net/Binding.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +23,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +38,9 @@ private slots:
     void bridgeCarriesEveryByte();
     void floodKeepsMemoryFlatAndOpensNoBox_data();
     void floodKeepsMemoryFlatAndOpensNoBox();
+    void stalledClientIsClosedOthersGetEverything_data();
+    void stalledClientIsClosedOthersGetEverything();
+    void stalledServerEndsTheConnectionOnce();
 };
 
 namespace {
@@ -309,6 +317,118 @@ void TestStress::floodKeepsMemoryFlatAndOpensNoBox()
     if (longRun())
         QVERIFY2(rssPeak <= rssWarm + rssWarm / 20,
                  qPrintable(QStringLiteral("RSS %1 -> peak %2").arg(rssWarm).arg(rssPeak)));
+}
+
+// A peer that stops reading: once the system's buffers are full, what the window
+// writes to it stays queued in the window.
+void stopReading(QTcpSocket &peer)
+{
+    peer.setReadBufferSize(1);
+}
+
+// Reading again, the peer finds that the window ended the connection.
+bool endedWhenReadAgain(QTcpSocket &peer)
+{
+    peer.setReadBufferSize(0);
+    return QTest::qWaitFor([&] {
+        peer.readAll();
+        return peer.state() == QAbstractSocket::UnconnectedState;
+    });
+}
+
+void TestStress::stalledClientIsClosedOthersGetEverything_data()
+{
+    QTest::addColumn<bool>("stalledFirst");
+    QTest::newRow("stalled client first in the table") << true;
+    QTest::newRow("stalled client after the reader") << false;
+}
+
+void TestStress::stalledClientIsClosedOthersGetEverything()
+{
+    QFETCH(bool, stalledFirst);
+    // Well past the bound, so that a window without one grows by the difference.
+    const qint64 total = scaled<qint64>(Outlet::kMaxUnsent * 5 / 2, 902'000'000);
+    const qint64 chunk = 1024;
+    const qint64 inFlight = 64 * chunk;
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QVERIFY2(rig.bind(), rig.failure());
+    rig.c.btnStopDisplay->click();
+    std::unique_ptr<QTcpSocket> stalled;
+    std::unique_ptr<QTcpSocket> reader;
+    for (auto *peer :
+         stalledFirst ? std::array{&stalled, &reader} : std::array{&reader, &stalled}) {
+        *peer = rig.connectClient();
+        QVERIFY2(*peer, rig.failure());
+    }
+    stopReading(*stalled);
+    const QString stalledEntry = rig.entryOf(*stalled);
+    const QString readerEntry = rig.entryOf(*reader);
+    const qint64 rssStart = residentBytes();
+    qint64 rssPeak = rssStart;
+
+    qint64 sent = 0;
+    qint64 received = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QDeadlineTimer deadline(scaled(120'000, 1'800'000));
+    while (received < total && !deadline.hasExpired()) {
+        while (sent < total && sent - received < inFlight) {
+            rig.sendDatagram(pattern(sent, qMin(chunk, total - sent)));
+            sent += qMin(chunk, total - sent);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QByteArray arrived = reader->readAll();
+        if (!arrived.isEmpty()) {
+            QVERIFY2(arrived == pattern(received, arrived.size()),
+                     qPrintable(QStringLiteral("wrong bytes after %1").arg(received)));
+            received += arrived.size();
+        }
+        rssPeak = qMax(rssPeak, residentBytes());
+    }
+    qInfo("sent %lld, reader got %lld in %lld ms, RSS at start %lld, peak %lld (+%lld)", sent,
+          received, clock.elapsed(), rssStart, rssPeak, rssPeak - rssStart);
+    QCOMPARE(received, total);
+    // The stalled client was closed and forgotten; the reader stays listed.
+    QCOMPARE(rig.entries(), QStringList{readerEntry});
+    QVERIFY(!rig.entries().contains(stalledEntry));
+    QVERIFY(endedWhenReadAgain(*stalled));
+    // Reported once, however many datagrams came after.
+    QCOMPARE(rig.alerts.texts(), QStringList{QStringLiteral("转发到已连接的TCP客户端失败")});
+    QVERIFY(rig.bound());
+    QVERIFY2(rssPeak - rssStart < Outlet::kMaxUnsent + (32 << 20),
+             qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
+}
+
+void TestStress::stalledServerEndsTheConnectionOnce()
+{
+    WindowRig rig;
+    QVERIFY2(rig.startPeers(), rig.failure());
+    QTcpSocket *server = rig.connectAsClient();
+    QVERIFY2(server, rig.failure());
+    stopReading(*server);
+    rig.c.btnStopDisplay->click();
+    const qint64 rssStart = residentBytes();
+    qint64 rssPeak = rssStart;
+
+    const QByteArray datagram(1024, 'x');
+    const qint64 total = Outlet::kMaxUnsent * 2;
+    QDeadlineTimer deadline(120'000);
+    for (qint64 sent = 0; sent < total && !deadline.hasExpired(); sent += datagram.size()) {
+        rig.sendDatagram(datagram);
+        if (sent % (64 * datagram.size()) == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            rssPeak = qMax(rssPeak, residentBytes());
+        }
+    }
+    QTRY_VERIFY(!rig.bound());
+    qInfo("RSS at start %lld, peak %lld (+%lld)", rssStart, rssPeak, rssPeak - rssStart);
+    // The connection's own failure report, once; the window is unbound.
+    QCOMPARE(rig.alerts.texts(), QStringList{Binding::kCannotConnect});
+    QVERIFY(endedWhenReadAgain(*server));
+    QVERIFY(counter(rig.c.lbTX) <= Outlet::kMaxUnsent + 8 * 1024 * 1024);
+    QVERIFY2(rssPeak - rssStart < Outlet::kMaxUnsent + (32 << 20),
+             qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }
 
 QTEST_MAIN(TestStress)

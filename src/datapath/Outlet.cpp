@@ -10,7 +10,8 @@
 const QString Outlet::kUdpFailed = QStringLiteral("数据发往UDP网络失败");
 
 Outlet::Outlet(const Controls &c, const Endpoints &endpoints, ClientTable &clients)
-    : m_c(c), m_endpoints(endpoints), m_clients(clients), m_udp(endpoints.IdUDPClient)
+    : m_c(c), m_endpoints(endpoints), m_clients(clients), m_udp(endpoints.IdUDPClient),
+      m_stalled([](QTcpSocket *socket) { socket->abort(); })
 {
 }
 
@@ -28,11 +29,28 @@ bool Outlet::writeTo(ClientRecord &client, Payload payload)
     return true;
 }
 
+bool Outlet::stalled(QTcpSocket *socket)
+{
+    if (socket->bytesToWrite() < kMaxUnsent)
+        return false;
+    m_stalled(socket);
+    return true;
+}
+
 bool Outlet::writeToAllClients(Payload payload)
 {
     bool written = true;
-    m_clients.forEachConnected([&](ClientRecord &r) { return written = writeTo(r, payload); });
-    return written;
+    bool anyStalled = false;
+    m_clients.forEachConnected([&](ClientRecord &r) {
+        // A stalled client has left the table before anything was written to it, so
+        // the others still get the payload.
+        if (r.connection && stalled(r.connection)) {
+            anyStalled = true;
+            return true;
+        }
+        return written = writeTo(r, payload);
+    });
+    return written && !anyStalled;
 }
 
 void Outlet::selectFirstClientIfNone()
@@ -57,7 +75,10 @@ int Outlet::selectedRecord()
 
 bool Outlet::writeToRecord(int index, Payload payload)
 {
-    return index < 0 || writeTo(m_clients.record(index), payload);
+    if (index < 0)
+        return true;
+    ClientRecord &r = m_clients.record(index);
+    return !(r.connection && stalled(r.connection)) && writeTo(r, payload);
 }
 
 bool Outlet::writeToSelectedClient(Payload payload)
@@ -70,8 +91,12 @@ bool Outlet::writeToServer(Payload payload)
     // A connection still being set up takes nothing; a socket error goes to the
     // connection's own error handling, so the send counts and goes on either way.
     QTcpSocket *socket = m_endpoints.TCPClient;
-    if (socket->state() == QAbstractSocket::ConnectedState && write(socket, payload) < 0)
-        return false;
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        if (stalled(socket))
+            return true;
+        if (write(socket, payload) < 0)
+            return false;
+    }
     m_c.lbTX->add(payload.view.size());
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 class ClientTable;
 struct ClientRecord;
@@ -27,6 +28,10 @@ public:
     };
 
     static const QString kUdpFailed;
+    // What a connection may hold unsent. A peer that stops reading would otherwise
+    // make the window's memory grow by all that is sent to it; a write that finds this
+    // much still queued finds the connection failed instead.
+    static constexpr qint64 kMaxUnsent = qint64(64) << 20;
 
     // The bytes of a TCP write, and the array that holds them when there is one: Qt
     // then queues a large write without copying it.
@@ -39,8 +44,13 @@ public:
 
     Outlet(const Controls &c, const Endpoints &endpoints, ClientTable &clients);
 
+    // How a connection found holding kMaxUnsent fails: through its own error handling
+    // (the default only aborts it). A server-role client must have left the client
+    // table when this returns.
+    void onStalled(std::function<void(QTcpSocket *)> fail) { m_stalled = std::move(fail); }
+
     // Every client in use, in table order; false when a write failed (the walk
-    // stops there).
+    // stops there) or a client had stalled (it is failed and the walk goes on).
     bool writeToAllClients(Payload payload);
     // The selected entry of lbTCPClient, after selectFirstClientIfNone(); true
     // when there is no entry or no record matches it.
@@ -52,7 +62,8 @@ public:
     // The record found by selectedRecord(), or nothing when it is -1; as
     // writeToSelectedClient().
     bool writeToRecord(int index, Payload payload);
-    // The client role's connection; false when it refused the write outright.
+    // The client role's connection; false when it refused the write outright. A stalled
+    // connection takes nothing and is not counted: its error handling reports it.
     bool writeToServer(Payload payload);
     // One datagram to the UDP destination edits; false when it did not leave whole.
     bool sendUdp(QByteArrayView payload) { return sendUdp(&payload, 1) == 1; }
@@ -69,10 +80,13 @@ public:
 
 private:
     bool writeTo(ClientRecord &client, Payload payload);
+    // True when the connection holds kMaxUnsent unsent: it has been failed.
+    bool stalled(QTcpSocket *socket);
     static qint64 write(QTcpSocket *socket, Payload payload);
 
     const Controls m_c;
     const Endpoints &m_endpoints;
     ClientTable &m_clients;
     UdpSender m_udp;
+    std::function<void(QTcpSocket *)> m_stalled;
 };

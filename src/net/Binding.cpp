@@ -99,6 +99,7 @@ void Binding::bind()
             // failed attempt: the window never shows the bound state for it.
             m_starting = true;
             m_startFailed = false;
+            m_stallHandled = false;
             m_endpoints.TCPClient->connectToHost(m_c.edtRemoteIP->text(), *tcpPort);
             m_starting = false;
         }
@@ -262,6 +263,14 @@ void Binding::TCPClientError(QAbstractSocket::SocketError error)
     m_errorPending = true;
     m_pendingError = error;
     QTimer::singleShot(0, this, &Binding::finishClientError);
+}
+
+void Binding::TCPClientStalled()
+{
+    if (m_stallHandled)
+        return;
+    m_stallHandled = true;
+    TCPClientError(QAbstractSocket::SocketResourceError);
 }
 
 void Binding::finishClientError()

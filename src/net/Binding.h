@@ -59,6 +59,9 @@ public:
     void TCPClientConnect();
     void TCPClientDisconnect();
     void TCPClientError(QAbstractSocket::SocketError error);
+    // The server has stopped taking what is written: the connection fails as on a
+    // socket error, once however many writes find it so.
+    void TCPClientStalled();
 
     void ShowBoundState();
     void ShowUnboundState();
@@ -93,5 +96,6 @@ private:
     bool m_starting = false;
     bool m_startFailed = false;
     bool m_errorPending = false;
+    bool m_stallHandled = false;
     QAbstractSocket::SocketError m_pendingError = QAbstractSocket::UnknownSocketError;
 };

@@ -132,6 +132,14 @@ void TfrmMain::wire()
 
     connect(m_endpoints.TCPServer, &QTcpServer::newConnection, m_serverClients,
             &ServerClients::acceptPending);
+    // A peer that stopped reading fails its connection through that connection's own
+    // error handling.
+    m_outlet->onStalled([this](QTcpSocket *socket) {
+        if (socket == m_endpoints.TCPClient)
+            m_binding->TCPClientStalled();
+        else
+            m_serverClients->TCPServerClientError(socket, QAbstractSocket::SocketResourceError);
+    });
     connect(m_c.lbTCPClient, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
         m_serverClients->pmClearConnectPopup();
         m_c.pmClearConnect->popup(m_c.lbTCPClient->viewport()->mapToGlobal(pos));
