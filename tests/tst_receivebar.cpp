@@ -9,7 +9,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 class TestReceiveBar : public QObject {
     Q_OBJECT
@@ -22,6 +28,8 @@ private slots:
     void stopAndClear();
     void saveWritesBothPanes_data();
     void saveWritesBothPanes();
+    void capturesOfAnInstalledProgramGoToDocuments_data();
+    void capturesOfAnInstalledProgramGoToDocuments();
 
 private:
     std::unique_ptr<WindowRig> m_rig;
@@ -135,6 +143,64 @@ void TestReceiveBar::saveWritesBothPanes()
         file.close();
         QVERIFY(file.remove());
     }
+}
+
+namespace {
+
+enum class Place { OwnFolder, OthersFolder, SystemFolder, SystemFolderLink };
+
+// A folder that another user owns and the running one may still write into: as root,
+// a temporary folder given away; otherwise the shared temporary folder.
+QString othersFolder(const QTemporaryDir &dir)
+{
+#ifdef Q_OS_UNIX
+    constexpr uid_t kNobody = 65534;
+    if (::chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody) == 0)
+        return dir.path();
+#endif
+    return QDir::tempPath();
+}
+
+} // namespace
+
+void TestReceiveBar::capturesOfAnInstalledProgramGoToDocuments_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<bool>("beside"); // beside the program, else in the documents folder
+    QTest::newRow("a folder of the user's own") << Place::OwnFolder << true;
+    QTest::newRow("another user's folder") << Place::OthersFolder << false;
+    QTest::newRow("/usr/bin") << Place::SystemFolder << false;
+    QTest::newRow("/bin") << Place::SystemFolderLink << false;
+}
+
+void TestReceiveBar::capturesOfAnInstalledProgramGoToDocuments()
+{
+    QFETCH(Place, place);
+    QFETCH(bool, beside);
+#ifndef Q_OS_UNIX
+    if (place != Place::OwnFolder)
+        QSKIP("the folders are those of a POSIX system");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder;
+    switch (place) {
+    case Place::OwnFolder:
+        folder = dir.path();
+        break;
+    case Place::OthersFolder:
+        folder = othersFolder(dir);
+        QVERIFY2(QFileInfo(folder).isWritable(), qPrintable(folder));
+        break;
+    case Place::SystemFolder:
+        folder = QStringLiteral("/usr/bin");
+        break;
+    case Place::SystemFolderLink:
+        folder = QStringLiteral("/bin");
+        break;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(ReceiveBar::captureFolderFor(folder), beside ? folder : documents);
 }
 
 QTEST_MAIN(TestReceiveBar)

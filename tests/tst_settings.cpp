@@ -6,11 +6,14 @@
 #include "support/TestEnv.h"
 #include "ui/unitMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -18,6 +21,8 @@ private slots:
     void freshProfileWritesAndLoadsDefaults();
     void damagedValueResetsEveryGroup_data();
     void damagedValueResetsEveryGroup();
+    void unreadableSettingsAreKeptBeforeTheDefaults_data();
+    void unreadableSettingsAreKeptBeforeTheDefaults();
     void missingTextOnlyEmptiesItsControl();
     void itemIndexIsClamped_data();
     void itemIndexIsClamped();
@@ -108,9 +113,122 @@ void TestSettings::damagedValueResetsEveryGroup()
     QCOMPARE(c.edt[8]->text(), QString());
     QCOMPARE(c.rgInboundTCP->itemIndex(), 0);
     QCOMPARE(w->width(), 742);
-    QVERIFY(alerts.messages.isEmpty());
+    QCOMPARE(alerts.messages.size(), 1); // the copy kept of what was stored
     QSettings file(env.configFile(), QSettings::IniFormat);
     QCOMPARE(file.value("0/Binding/TCPPort").toString(), QStringLiteral("10000"));
+}
+
+namespace {
+
+// The files beside the settings file.
+QStringList besideSettings(const TestEnv &env)
+{
+    const QFileInfo settings(env.configFile());
+    QStringList files = settings.dir().entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(settings.fileName());
+    return files;
+}
+
+bool mainWindowExposed()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<TfrmMain *>(top))
+            return top->windowHandle() && top->windowHandle()->isExposed();
+    return false;
+}
+
+} // namespace
+
+void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults_data()
+{
+    QTest::addColumn<QString>("key"); // empty: a first start, nothing stored
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("width not a number") << "0/Win/WinWidth" << QVariant("abc") << true;
+    // Read after the role, which the load rewrites as server.
+    QTest::newRow("send option not a number") << "0/IO/SendOption" << QVariant("two") << true;
+    QTest::newRow("width out of range") << "0/Win/WinWidth" << QVariant(99999) << false;
+    QTest::newRow("first start") << QString() << QVariant() << false;
+}
+
+void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, kept);
+    TestEnv env;
+    const bool firstStart = key.isEmpty();
+    const auto entry = [](int k) { return QStringLiteral("entry %1").arg(k); };
+    if (!firstStart)
+        prepare(env, [&](QSettings &f) {
+            for (int k = 1; k <= MainControls::kEntries; ++k)
+                f.setValue(QStringLiteral("0/Datalist/edt%1").arg(k), entry(k));
+            f.setValue("0/Binding/TCPPort", "2345");
+            f.setValue("0/Binding/ServerChecked", 0);
+            f.setValue("0/Binding/ClientChecked", 1);
+            f.setValue(key, value);
+        });
+    QByteArray asPrepared;
+    if (QFile file(env.configFile()); !firstStart && file.open(QIODevice::ReadWrite)) {
+        file.seek(file.size());
+        file.write("; a note of the user's, which the settings library would drop\n");
+        file.seek(0);
+        asPrepared = file.readAll();
+    }
+
+    RecordingAlerts alerts;
+    QList<bool> exposedAtBox;
+    alerts.onBox = [&] { exposedAtBox << mainWindowExposed(); };
+    auto w = startWindow(alerts);
+    const MainControls &c = w->controls();
+    const QStringList beside = besideSettings(env);
+
+    if (!kept) {
+        QVERIFY2(alerts.messages.isEmpty(), qPrintable(alerts.texts().join(" | ")));
+        QVERIFY2(beside.isEmpty(), qPrintable(beside.join(" | ")));
+        if (!firstStart) { // loaded as stored, the size clamped
+            QCOMPARE(c.edt[19]->text(), entry(20));
+            QVERIFY(w->width() < 99999);
+        }
+        return;
+    }
+
+    // The whole file as it was, beside it, under a name the settings never read.
+    QCOMPARE(beside.size(), 1);
+    const QString copy = QFileInfo(env.configFile()).dir().filePath(beside[0]);
+    QFile copyFile(copy);
+    QVERIFY(copyFile.open(QIODevice::ReadOnly));
+    QCOMPARE(copyFile.readAll(), asPrepared);
+    QSettings stored(copy, QSettings::IniFormat);
+    for (int k = 1; k <= MainControls::kEntries; ++k)
+        QCOMPARE(stored.value(QStringLiteral("0/Datalist/edt%1").arg(k)).toString(), entry(k));
+    QCOMPARE(stored.value("0/Binding/TCPPort").toString(), QStringLiteral("2345"));
+    QCOMPARE(stored.value("0/Binding/ClientChecked").toInt(), 1);
+    QCOMPARE(stored.value(key), value);
+
+    // Told once, with the copy's path, once the window is on the screen.
+    QCOMPARE(alerts.messages.size(), 1);
+    QCOMPARE(alerts.messages[0].kind, QStringLiteral("information"));
+    QCOMPARE(alerts.messages[0].text,
+             QStringLiteral("设置中有无法读取的值，已改用默认设置。原来的设置已保存为：\r") +
+                 QDir::toNativeSeparators(copy));
+    QCOMPARE(exposedAtBox, QList<bool>{true});
+
+    // The defaults are loaded and stored.
+    QCOMPARE(c.edt[0]->text(), QStringLiteral("Korvex科技"));
+    QCOMPARE(c.edt[19]->text(), QString());
+    QCOMPARE(c.edtPort->text(), QStringLiteral("10000"));
+    QCOMPARE(w->width(), 742);
+    QSettings file(env.configFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("0/Datalist/edt20").toString(), QString());
+    QCOMPARE(file.value("0/Win/WinWidth").toInt(), 742);
+
+    // The next start loads the defaults without a word.
+    w.reset();
+    RecordingAlerts again;
+    auto next = startWindow(again);
+    QVERIFY(again.messages.isEmpty());
+    QCOMPARE(besideSettings(env).size(), 1);
 }
 
 void TestSettings::missingTextOnlyEmptiesItsControl()

@@ -27,8 +27,8 @@ const char kUsage[] =
     "  Qt's own options (-platform, -style, -reverse ...) are taken as well.\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/Korvex/Larkspan V3.0 CN.conf (usually under ~/.config).\n"
-    "Captures (保存数据): the program's folder when it may write there, otherwise the\n"
-    "documents folder (usually ~/Documents).\n"
+    "Captures (保存数据): the documents folder (usually ~/Documents); the program's own\n"
+    "folder only when it runs from a folder of your own, such as its build folder.\n"
     "Without a display, run it under a virtual one: xvfb-run larkspan\n";
 
 bool is(const char *arg, const char *shortName, const char *longName)

@@ -4,6 +4,7 @@
 #include "controls/Captions.h"
 #include "controls/pane/ReceivePane.h"
 #include "platform/Alerts.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -49,8 +50,13 @@ void ReceiveBar::btnClearReceiveClick()
 
 QString ReceiveBar::captureFolder()
 {
-    const QString program = QCoreApplication::applicationDirPath();
-    if (QFileInfo(program).isWritable())
+    return captureFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString ReceiveBar::captureFolderFor(const QString &program)
+{
+    if (QFileInfo(program).isWritable() && ProgramFolder::ownedByUser(program) &&
+        !ProgramFolder::isSystemFolder(program))
         return program;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(documents);

@@ -25,8 +25,11 @@ public:
     void btnClearReceiveClick();
     void btnSaveDataClick();
 
-    // The program's folder when it is writable, else the user's documents folder.
-    static QString captureFolder();
+    // Where captures go for a program in `programFolder`: beside it only when it runs
+    // from a folder of the user's own (a build folder, an unpacked archive); an
+    // installed program writes into the user's documents folder, whatever its rights.
+    static QString captureFolderFor(const QString &programFolder);
+    static QString captureFolder(); // for this program
 
 private:
     const Controls m_c;

@@ -1,5 +1,8 @@
 #include "platform/SettingsKey.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 
 const char *SettingsKey::organization()
@@ -22,6 +25,47 @@ SettingsKey::SettingsKey(const QString &path)
 bool SettingsKey::isOpen() const
 {
     return m_settings.status() == QSettings::NoError;
+}
+
+bool SettingsKey::isEmpty() const
+{
+    return m_settings.allKeys().isEmpty();
+}
+
+namespace {
+
+QString storeFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SettingsKey::organization(),
+                     SettingsKey::application())
+        .fileName();
+}
+
+} // namespace
+
+std::optional<QByteArray> SettingsKey::readFile()
+{
+    QFile file(storeFile());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> SettingsKey::writeBeside(const QByteArray &content, const QDateTime &at)
+{
+    const QString store = storeFile();
+    if (!QFileInfo(store).isFile())
+        return std::nullopt;
+    // "<file>.<date time>.bak": the store reads no other name than its own.
+    const QString stem =
+        store + QLatin1Char('.') + at.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    QString path = stem + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral(" (%1).bak").arg(n);
+    QFile copy(path);
+    if (!copy.open(QIODevice::NewOnly) || copy.write(content) != content.size() || !copy.flush())
+        return std::nullopt;
+    return path;
 }
 
 std::optional<qint32> SettingsKey::readInteger(const QString &name) const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSettings>
 #include <QString>
 #include <optional>
+
+class QDateTime;
 
 // One open settings key for the length of one operation: opened on construction,
 // closed (and flushed) on destruction. Paths use '/' between key names.
@@ -12,6 +15,8 @@ public:
 
     // False when the store cannot be read or written; the caller skips the group.
     bool isOpen() const;
+    // True when nothing at all is stored below this key.
+    bool isEmpty() const;
 
     // nullopt when missing or not a 32-bit integer.
     std::optional<qint32> readInteger(const QString &name) const;
@@ -23,6 +28,14 @@ public:
     void writeInteger(const QString &name, qint32 value);
     void writeBool(const QString &name, bool value);
     void writeText(const QString &name, const QString &value);
+
+    // The whole store as its file holds it now. nullopt when it cannot be read, and
+    // where the store is no file: in the Windows registry no copy is kept, the defaults
+    // replace the values and the user is told that nothing could be kept.
+    static std::optional<QByteArray> readFile();
+    // Writes `content` beside the store's file, named after it and `at`, a name the
+    // store never reads as its own; the path, or nullopt when it cannot be written.
+    static std::optional<QString> writeBeside(const QByteArray &content, const QDateTime &at);
 
     static const char *organization();
     static const char *application();

@@ -8,6 +8,7 @@
 #include "settings/WindowGeometry.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -192,6 +193,22 @@ bool SettingsStore::LoadSettings(int copy)
     if (SettingsKey key(base + kIO); key.isOpen() && !load(key, m_io))
         return false;
     return true;
+}
+
+bool SettingsStore::HasStoredSettings(int copy)
+{
+    SettingsKey key(copyKey(copy));
+    return key.isOpen() && !key.isEmpty();
+}
+
+std::optional<QByteArray> SettingsStore::TakeSnapshot()
+{
+    return SettingsKey::readFile();
+}
+
+std::optional<QString> SettingsStore::KeepSnapshot(const QByteArray &snapshot)
+{
+    return SettingsKey::writeBeside(snapshot, QDateTime::currentDateTime());
 }
 
 void SettingsStore::SaveWindowSettings(int copy)

@@ -3,6 +3,7 @@
 #include "controls/BindingEdits.h"
 #include "controls/ListEntries.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -43,6 +44,16 @@ public:
     void SaveBindingSettings(int copy);
     void SaveSendListEntry(int copy, int entry); // entry 1 ... 20
     void SaveIOSettings(int copy);
+
+    // True when anything is stored for the copy: a load that fails then fails on values
+    // the user had, not on a first start.
+    bool HasStoredSettings(int copy);
+    // The whole store, byte for byte, as it is before a start writes into it; nullopt
+    // where the store is no file or cannot be read.
+    std::optional<QByteArray> TakeSnapshot();
+    // Keeps a snapshot beside the store, under a name the store never reads as its
+    // own; the path, or nullopt when it cannot be written.
+    std::optional<QString> KeepSnapshot(const QByteArray &snapshot);
 
     // nullopt when "Counter" is missing or unreadable.
     std::optional<qint32> ReadCopyCounter();

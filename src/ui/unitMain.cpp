@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,6 +51,20 @@
 #include <QToolButton>
 #include <QUdpSocket>
 #include <QWindow>
+
+#include <utility>
+
+namespace {
+
+QString unreadableSettingsNotice(const std::optional<QString> &copy)
+{
+    const QString replaced = QStringLiteral("设置中有无法读取的值，已改用默认设置。");
+    if (!copy)
+        return replaced + QStringLiteral("原来的设置未能另存。");
+    return replaced + QStringLiteral("原来的设置已保存为：\r") + QDir::toNativeSeparators(*copy);
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(alerts)
 {
@@ -252,6 +267,8 @@ void TfrmMain::FormShow()
 
     m_binding->setCaption(Captions::kCaption);
 
+    // The store as the user left it, before the numbering writes the counter into it.
+    const std::optional<QByteArray> asStored = m_store->TakeSnapshot();
     m_copyNumber = CopyNumbering::Number(*m_store, m_lock);
 
     Assign::checked(m_c.cbAutoSend, false);
@@ -262,6 +279,11 @@ void TfrmMain::FormShow()
     m_c.pnIOSetting->setRolled(true);
 
     if (!m_store->LoadSettings(m_copyNumber)) {
+        // Unless nothing was stored yet (a first start), the values that did not load
+        // are the user's: keep them all before the defaults replace them.
+        if (m_store->HasStoredSettings(m_copyNumber))
+            m_startNotice = unreadableSettingsNotice(asStored ? m_store->KeepSnapshot(*asStored)
+                                                              : std::nullopt);
         m_store->WriteDefaultSettings(m_copyNumber);
         if (!m_store->LoadSettings(m_copyNumber))
             m_alerts->error(QStringLiteral("Invalid settings of copy %1").arg(m_copyNumber));
@@ -317,6 +339,12 @@ void TfrmMain::btnCounterResetClick()
         counter->setText(QStringLiteral("0"));
 }
 
+void TfrmMain::showStartNotice()
+{
+    if (const std::optional<QString> notice = std::exchange(m_startNotice, std::nullopt))
+        m_alerts->information(*notice);
+}
+
 void TfrmMain::placeCloseButton()
 {
     // Anchored to the right and bottom edges, over the status bar's free end.
@@ -351,6 +379,9 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         // An X11 window manager tells the frame's size only once it has framed the window.
         if (!frame->frameMargins().isNull())
             centreOnScreen();
+        // A box of its own loop, not inside the window's first paint.
+        if (m_startNotice)
+            QTimer::singleShot(0, this, &TfrmMain::showStartNotice);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class Alerts;
 class Binding;
@@ -66,6 +67,7 @@ private:
     void placeCloseButton();
     void centreOnScreen();
     void btnCounterResetClick();
+    void showStartNotice();
 
     MainControls m_c{};
     std::unique_ptr<Alerts> m_ownAlerts;
@@ -90,6 +92,8 @@ private:
     LayoutToggles *m_layoutToggles;
     EditMenus *m_editMenus;
 
+    // Told once the window is on the screen: what became of settings that did not load.
+    std::optional<QString> m_startNotice;
     int m_copyNumber = 0;
     bool m_shown = false;
     bool m_closed = false;
