@@ -11,10 +11,12 @@
 #include "ui/unitMain.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,14 +154,28 @@ const QList<HandlerCase> &handlerCases()
     return cases;
 }
 
-// What the frame shows for a title pushed to the platform window: Qt's platform
-// windows add " — " and the display name to a title that does not end with it.
-QString frameText(const QString &title)
+// The frames of the three kinds of message box, each opened over `parent` as the
+// program opens them, in the order warning, information, error.
+QStringList boxFrames(QWidget *parent)
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    if (name.isEmpty() || title.endsWith(name))
-        return title;
-    return title + QString::fromUtf8(" \xe2\x80\x94 ") + name;
+    MessageBoxAlerts alerts(parent);
+    QStringList frames;
+    const auto readAndClose = [&] {
+        QTimer::singleShot(0, parent, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    frames << frameText(box->windowHandle()->title());
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+    };
+    readAndClose();
+    alerts.warning(QStringLiteral("数据发往TCP网络失败"));
+    readAndClose();
+    alerts.information(QStringLiteral("请先绑定接口"));
+    readAndClose();
+    alerts.error(QStringLiteral("Access violation"));
+    return frames;
 }
 
 } // namespace
@@ -307,7 +323,10 @@ void TestWindowActions::frameReadsTheCaptionInEveryState()
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last(), caption);
         QCOMPARE(frameText(frame->title()), caption);
-        QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+        // A box's frame reads its kind's title alone, whatever the caption.
+        QCOMPARE(
+            boxFrames(rig.w.get()),
+            (QStringList{QStringLiteral("警告"), QStringLiteral("信息"), QStringLiteral("错误")}));
     };
 
     shown << frameText(frame->title()); // the start state, before any change

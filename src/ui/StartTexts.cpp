@@ -21,7 +21,7 @@
 
 void setStartTexts(MainControls &c)
 {
-    // The window caption is set with the application's display name, in FormShow.
+    // The window caption is set in FormShow.
     c.pnSetting->setTitle(Captions::kUnboundTitle);
     c.epSendList->setTitle(QStringLiteral("待发送数据列表"));
     c.gbTCPClient->setTitle(QStringLiteral("已连接客户端列表"));
