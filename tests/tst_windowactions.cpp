@@ -178,6 +178,38 @@ QStringList boxFrames(QWidget *parent)
     return frames;
 }
 
+// Names an object for a report: its class and name, then its nearest named owners.
+QString describe(const QObject *object)
+{
+    if (!object)
+        return QStringLiteral("(no object)");
+    QString text = QString::fromLatin1(object->metaObject()->className());
+    if (!object->objectName().isEmpty())
+        text += QLatin1Char(' ') + object->objectName();
+    int named = 0;
+    for (const QObject *o = object->parent(); o && named < 2; o = o->parent())
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_"))) {
+            text += QStringLiteral(" in ") + o->objectName();
+            ++named;
+        }
+    return text;
+}
+
+// Walks the accessibility tree from `iface` as an assistive tool does and lists every
+// element that takes the focus or offers an action but has no name to be found by.
+void findNameless(QAccessibleInterface *iface, QStringList &found, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 50)
+        return;
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    const bool workable =
+        iface->state().focusable || (actions && !actions->actionNames().isEmpty());
+    if (workable && iface->text(QAccessible::Name).trimmed().isEmpty())
+        found << describe(iface->object());
+    for (int i = 0; i < iface->childCount(); ++i)
+        findNameless(iface->child(i), found, depth + 1);
+}
+
 } // namespace
 
 class TestWindowActions : public QObject {
@@ -192,6 +224,8 @@ private slots:
     void centredOnTheScreen_data();
     void centredOnTheScreen();
     void windowHasTheWindowRole();
+    void everyWorkableElementHasAName_data();
+    void everyWorkableElementHasAName();
 };
 
 void TestWindowActions::everyWayRunsTheHandlerOnce_data()
@@ -420,6 +454,30 @@ void TestWindowActions::windowHasTheWindowRole()
     QCOMPARE(iface->role(), QAccessible::Window);
     // A screen reader announces the window by its title.
     QCOMPARE(iface->text(QAccessible::Name), Captions::kCaption);
+}
+
+void TestWindowActions::everyWorkableElementHasAName_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("open"); // the two rolling panels open, the desktop button pressed
+    QTest::newRow("as started") << true << false;
+    QTest::newRow("client role, all open") << false << true;
+}
+
+void TestWindowActions::everyWorkableElementHasAName()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, open);
+    WindowRig rig;
+    rig.setRole(server);
+    if (open) {
+        rig.c.pnSetting->setRolled(false);
+        rig.c.pnIOSetting->setRolled(false);
+        rig.c.btnDesktop->click();
+    }
+    QStringList nameless;
+    findNameless(QAccessible::queryAccessibleInterface(rig.w.get()), nameless);
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestWindowActions)
