@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+#include <QWindow>
 
 #include <sys/socket.h>
 
@@ -56,7 +57,7 @@ void verifyUnboundLook(const MainControls &c, bool serverRole)
     QCOMPARE(Assign::hintOf(c.pnStatus), kUnboundStatus);
     QCOMPARE(c.pnStatus->toolTip(), QString());
     QCOMPARE(c.btnActivate->window()->windowTitle(), Captions::kCaption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), Captions::kCaption);
+    QCOMPARE(frameText(c.btnActivate->window()->windowHandle()->title()), Captions::kCaption);
     for (QWidget *e :
          {static_cast<QWidget *>(c.edtUDPPort), static_cast<QWidget *>(c.edtUDPRemoteIP),
           static_cast<QWidget *>(c.edtUDPRemotePort), static_cast<QWidget *>(c.rbServer),
@@ -131,7 +132,7 @@ void TestBinding::bindAndUnbind()
     QCOMPARE(Assign::hintOf(c.pnStatus), status);
     QCOMPARE(c.pnStatus->toolTip(), status);
     QCOMPARE(f.w->windowTitle(), caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+    QCOMPARE(frameText(f.w->windowHandle()->title()), caption);
     QVERIFY(c.pnSetting->isRolled());
     for (QWidget *e :
          {static_cast<QWidget *>(c.edtUDPPort), static_cast<QWidget *>(c.edtUDPRemoteIP),

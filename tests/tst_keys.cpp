@@ -10,10 +10,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -37,6 +40,22 @@ void typeText(QWidget *w, const QString &text)
         const int key = ch.unicode() < 0x80 ? ch.toUpper().unicode() : int(Qt::Key_unknown);
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key(key), QString(ch), Qt::NoModifier);
     }
+}
+
+// True when every CJK font the package may bring that is installed here has a glyph
+// for `ch`, and one of them is installed (the test set-up installs the first).
+bool drawnByPackageFonts(QChar ch)
+{
+    int installed = 0;
+    for (const char *family : {"WenQuanYi Micro Hei", "Noto Sans CJK SC"}) {
+        const QFont font(QString::fromLatin1(family));
+        if (QFontInfo(font).family() != QLatin1String(family))
+            continue;
+        ++installed;
+        if (!QRawFont::fromFont(font).supportsCharacter(ch))
+            return false;
+    }
+    return installed > 0;
 }
 
 // The window bound in the server role with one client, or in the client role.
@@ -188,6 +207,16 @@ void TestKeys::charactersTypedIntoTcpPaneReachSendArea()
     QVERIFY2(area->toPlainText().startsWith(QStringLiteral("A科学技")),
              qPrintable(area->toPlainText()));
     QCOMPARE(area->blockCount(), 1);
+    // Each shows as a mark of its own that the send area's font draws, and that GBK
+    // has no code for, so it is never a character the user typed.
+    const QString marks = area->toPlainText().mid(4);
+    QCOMPARE(marks.size(), 2);
+    QVERIFY(marks[0] != marks[1]);
+    for (QChar mark : marks) {
+        QVERIFY2(drawnByPackageFonts(mark), qPrintable(QString::number(mark.unicode(), 16)));
+        QVERIFY(QFontMetrics(area->font()).inFontUcs4(mark.unicode()));
+        QCOMPARE(Gbk::encode(QString(mark)), QByteArray("?"));
+    }
 
     // A line break typed into the send area itself is CR LF next to them.
     area->moveCursor(QTextCursor::End);

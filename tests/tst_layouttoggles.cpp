@@ -227,6 +227,10 @@ void TestLayoutToggles::desktopKeepsTheWindowInPlace()
     work(rig.c.btnDesktop, accessible);
     QTRY_COMPARE(Assign::hintOf(rig.c.btnDesktop), Captions::kTopmostWindow);
     QCOMPARE(rig.c.btnDesktop->toolTip(), Captions::kTopmostWindow);
+    // A tool finds the button by the same name in either mode and reads the mode.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(rig.c.btnDesktop);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("窗体置顶"));
+    QCOMPARE(iface->text(QAccessible::Description), Captions::kTopmostWindow);
     QVERIFY(frame->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(rig.w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(rig.c.btnDesktop->icon().cacheKey() != normalIcon);
@@ -239,6 +243,8 @@ void TestLayoutToggles::desktopKeepsTheWindowInPlace()
     QTRY_COMPARE(Assign::hintOf(rig.c.btnDesktop), Captions::kNormalWindow);
     QVERIFY(!frame->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!rig.w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("窗体置顶"));
+    QCOMPARE(iface->text(QAccessible::Description), Captions::kNormalWindow);
     QCOMPARE(rig.w->windowHandle(), frame);
     QVERIFY(rig.w->isVisible());
     QCOMPARE(rig.w->geometry(), geometry);

@@ -52,6 +52,15 @@ QProcessEnvironment headless()
     return e;
 }
 
+// An X display number that no local server holds: no socket, no lock.
+QString unansweredDisplay()
+{
+    for (int n = 7300;; ++n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+}
+
 // The key=value lines of a desktop entry's main group.
 QMap<QString, QString> desktopEntry(const QString &path)
 {
@@ -90,6 +99,7 @@ void TestPackaging::initTestCase()
 void TestPackaging::answersWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("environment"); // NAME=value, on top of no display at all
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // a pattern for the whole of standard output
     QTest::addColumn<QString>("err"); // and of standard error
@@ -99,24 +109,37 @@ void TestPackaging::answersWithoutDisplay_data()
         QStringLiteral("Usage: larkspan \\[option\\]\n(.*\n)*.*--version.*\n(.*\n)*");
     // One line that says what is missing and what to run instead: no Qt plugin error.
     const QString noDisplay = QStringLiteral("larkspan: no display [^\n]*: xvfb-run larkspan\n");
-    QTest::newRow("--version") << QStringList{"--version"} << 0
+    const QStringList none;
+    QTest::newRow("--version") << QStringList{"--version"} << none << 0
                                << QRegularExpression::escape(version) << QString();
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << QRegularExpression::escape(version)
+    QTest::newRow("-v") << QStringList{"-v"} << none << 0 << QRegularExpression::escape(version)
                         << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << none << 0 << help << QString();
     QTest::newRow("-h after a Qt option")
-        << QStringList{"-style", "fusion", "-h"} << 0 << help << QString();
-    QTest::newRow("no argument") << QStringList{} << 1 << QString() << noDisplay;
-    QTest::newRow("a stray argument") << QStringList{"extra"} << 1 << QString() << noDisplay;
+        << QStringList{"-style", "fusion", "-h"} << none << 0 << help << QString();
+    QTest::newRow("no argument") << QStringList{} << none << 1 << QString() << noDisplay;
+    QTest::newRow("a stray argument")
+        << QStringList{"extra"} << none << 1 << QString() << noDisplay;
+    // A display that is named but does not answer is no display either.
+    const QString dead = QStringLiteral("DISPLAY=") + unansweredDisplay();
+    QTest::newRow("an X display that does not answer")
+        << QStringList{} << QStringList{dead} << 1 << QString() << noDisplay;
+    QTest::newRow("X and Wayland displays that do not answer")
+        << QStringList{} << QStringList{dead, "WAYLAND_DISPLAY=larkspan-no-such-display"} << 1
+        << QString() << noDisplay;
 }
 
 void TestPackaging::answersWithoutDisplay()
 {
     QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const Run run = runProgram(args, headless());
+    QProcessEnvironment e = headless();
+    for (const QString &pair : environment)
+        e.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    const Run run = runProgram(args, e);
     QCOMPARE(run.status, QProcess::NormalExit); // Qt's missing display aborts
     QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(run.out).hasMatch(),
              qPrintable(run.out));

@@ -11,10 +11,12 @@
 #include "ui/unitMain.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,14 +154,60 @@ const QList<HandlerCase> &handlerCases()
     return cases;
 }
 
-// What the frame shows for a title pushed to the platform window: Qt's platform
-// windows add " — " and the display name to a title that does not end with it.
-QString frameText(const QString &title)
+// The frames of the three kinds of message box, each opened over `parent` as the
+// program opens them, in the order warning, information, error.
+QStringList boxFrames(QWidget *parent)
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    if (name.isEmpty() || title.endsWith(name))
-        return title;
-    return title + QString::fromUtf8(" \xe2\x80\x94 ") + name;
+    MessageBoxAlerts alerts(parent);
+    QStringList frames;
+    const auto readAndClose = [&] {
+        QTimer::singleShot(0, parent, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    frames << frameText(box->windowHandle()->title());
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+    };
+    readAndClose();
+    alerts.warning(QStringLiteral("数据发往TCP网络失败"));
+    readAndClose();
+    alerts.information(QStringLiteral("请先绑定接口"));
+    readAndClose();
+    alerts.error(QStringLiteral("Access violation"));
+    return frames;
+}
+
+// Names an object for a report: its class and name, then its nearest named owners.
+QString describe(const QObject *object)
+{
+    if (!object)
+        return QStringLiteral("(no object)");
+    QString text = QString::fromLatin1(object->metaObject()->className());
+    if (!object->objectName().isEmpty())
+        text += QLatin1Char(' ') + object->objectName();
+    int named = 0;
+    for (const QObject *o = object->parent(); o && named < 2; o = o->parent())
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_"))) {
+            text += QStringLiteral(" in ") + o->objectName();
+            ++named;
+        }
+    return text;
+}
+
+// Walks the accessibility tree from `iface` as an assistive tool does and lists every
+// element that takes the focus or offers an action but has no name to be found by.
+void findNameless(QAccessibleInterface *iface, QStringList &found, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 50)
+        return;
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    const bool workable =
+        iface->state().focusable || (actions && !actions->actionNames().isEmpty());
+    if (workable && iface->text(QAccessible::Name).trimmed().isEmpty())
+        found << describe(iface->object());
+    for (int i = 0; i < iface->childCount(); ++i)
+        findNameless(iface->child(i), found, depth + 1);
 }
 
 } // namespace
@@ -176,6 +224,8 @@ private slots:
     void centredOnTheScreen_data();
     void centredOnTheScreen();
     void windowHasTheWindowRole();
+    void everyWorkableElementHasAName_data();
+    void everyWorkableElementHasAName();
 };
 
 void TestWindowActions::everyWayRunsTheHandlerOnce_data()
@@ -307,7 +357,10 @@ void TestWindowActions::frameReadsTheCaptionInEveryState()
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last(), caption);
         QCOMPARE(frameText(frame->title()), caption);
-        QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
+        // A box's frame reads its kind's title alone, whatever the caption.
+        QCOMPARE(
+            boxFrames(rig.w.get()),
+            (QStringList{QStringLiteral("警告"), QStringLiteral("信息"), QStringLiteral("错误")}));
     };
 
     shown << frameText(frame->title()); // the start state, before any change
@@ -401,6 +454,30 @@ void TestWindowActions::windowHasTheWindowRole()
     QCOMPARE(iface->role(), QAccessible::Window);
     // A screen reader announces the window by its title.
     QCOMPARE(iface->text(QAccessible::Name), Captions::kCaption);
+}
+
+void TestWindowActions::everyWorkableElementHasAName_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("open"); // the two rolling panels open, the desktop button pressed
+    QTest::newRow("as started") << true << false;
+    QTest::newRow("client role, all open") << false << true;
+}
+
+void TestWindowActions::everyWorkableElementHasAName()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, open);
+    WindowRig rig;
+    rig.setRole(server);
+    if (open) {
+        rig.c.pnSetting->setRolled(false);
+        rig.c.pnIOSetting->setRolled(false);
+        rig.c.btnDesktop->click();
+    }
+    QStringList nameless;
+    findNameless(QAccessible::queryAccessibleInterface(rig.w.get()), nameless);
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestWindowActions)

@@ -1,3 +1,4 @@
+#include "app/DisplayGuard.h"
 #include "app/unitWelcome.h"
 #include "controls/Accessibles.h"
 #include "platform/Alerts.h"
@@ -53,16 +54,23 @@ std::optional<int> answerWithoutWindow(int argc, char **argv)
     return std::nullopt;
 }
 
+// A caller who names the window system gets Qt's own answer when it fails.
+bool platformChosen(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (is(argv[i], "-platform", "--platform"))
+            return true;
+    return false;
+}
+
 // Qt would otherwise end with its platform-plugin error and an abort, which reads
 // like a broken installation rather than a missing display.
 bool noDisplay(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return false;
-    for (int i = 1; i < argc; ++i)
-        if (is(argv[i], "-platform", "--platform"))
-            return false;
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !platformChosen(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 QIcon appIcon()
@@ -81,13 +89,19 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
         return *answered;
     if (noDisplay(argc, argv)) {
-        std::fputs("larkspan: no display to show the window on (DISPLAY and WAYLAND_DISPLAY "
-                   "are unset); run it under a virtual one: xvfb-run larkspan\n",
+        std::fputs(noDisplayLine(QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset"))
+                       .toLocal8Bit()
+                       .constData(),
                    stderr);
         return 1;
     }
 
+    // A display that is named but does not answer is as good as none.
+    std::optional<DisplayGuard> guard;
+    if (!platformChosen(argc, argv))
+        guard.emplace();
     QApplication app(argc, argv);
+    guard.reset();
     // Whatever Qt did not take as its own option is a mistake of the caller.
     if (argc > 1) {
         std::fprintf(stderr, "larkspan: unknown argument '%s'; try 'larkspan --help'\n", argv[1]);

@@ -4,11 +4,12 @@
 #include <QFileDialog>
 #include <QStyle>
 
-FileNameEdit::FileNameEdit(QWidget *parent) : QLineEdit(parent)
+FileNameEdit::FileNameEdit(QWidget *parent)
+    : QLineEdit(parent),
+      m_choose(addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), TrailingPosition))
 {
     setReadOnly(true);
-    QAction *open = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), TrailingPosition);
-    connect(open, &QAction::triggered, this, &FileNameEdit::choose);
+    connect(m_choose, &QAction::triggered, this, &FileNameEdit::choose);
 }
 
 void FileNameEdit::setFilter(const QString &filter)

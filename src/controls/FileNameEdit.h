@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <functional>
 
+class QAction;
+
 // A read-only file-name edit with a button that opens a file dialog.
 class FileNameEdit : public QLineEdit {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
     // The same filter in the form QFileDialog takes.
     QString dialogFilter() const;
 
+    // The button in the edit that runs the dialog.
+    QAction *chooseAction() const { return m_choose; }
+
     // Replaces the file dialog, e.g. in tests; an empty chooser brings it back.
     void setChooser(Chooser chooser);
     // Runs the dialog from the edit's text as the file name; a confirmed choice
@@ -31,4 +36,5 @@ signals:
 private:
     QString m_filter;
     Chooser m_chooser;
+    QAction *m_choose;
 };

@@ -42,6 +42,7 @@ TitledPanel::TitledPanel(int buttons, QWidget *parent) : QFrame(parent)
         auto *close = new QToolButton(m_bar);
         close->setAutoRaise(true);
         close->setText(QStringLiteral("×"));
+        close->setAccessibleName(QStringLiteral("关闭")); // rather than "multiplication sign"
         close->setFixedSize(16, 16);
         // The panel closes itself; closeClicked tells the owner afterwards.
         connect(close, &QToolButton::clicked, this, [this] {

@@ -18,6 +18,8 @@ public:
     QString title() const;
     QWidget *body() const { return m_body; }
     QLabel *titleLabel() const { return m_title; }
+    // The roll button, or nullptr when the panel has none.
+    QToolButton *rollButton() const { return m_rollButton; }
 
     bool isRolled() const { return m_rolled; }
     // Setting the state the panel already has does nothing.

@@ -27,10 +27,13 @@ const QString kNoClients = QStringLiteral(
 const QString kTcpFailed = QStringLiteral("数据发往TCP网络失败");
 
 // A block of the send area cannot hold CR or LF themselves (the document turns them
-// into line breaks), so a CR or LF typed into the TCP pane is kept as its control
-// picture, a character GBK has no code for, and read back as the byte it stands for.
-constexpr char16_t kTypedCr = u'\u240D';
-constexpr char16_t kTypedLf = u'\u240A';
+// into line breaks), so a CR or LF typed into the TCP pane is kept as a mark and read
+// back as the byte it stands for. The marks are characters GBK has no code for, so
+// they never stand for a character the user typed, and both CJK fonts the package
+// can bring draw them: CR goes back (⇦), LF goes down (⇩). (The control pictures
+// U+240D and U+240A are in neither font and show as empty boxes.)
+constexpr char16_t kTypedCr = u'\u21E6';
+constexpr char16_t kTypedLf = u'\u21E9';
 
 } // namespace
 

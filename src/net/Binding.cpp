@@ -219,10 +219,12 @@ void Binding::ShowUnboundState()
 
 void Binding::setCaption(const QString &caption)
 {
-    // The frame shows the title plus " — " and the display name unless the title ends
-    // with it, reckoned as the title reaches the platform window: so the display name
-    // goes first. Nothing else sets either of them.
-    QGuiApplication::setApplicationDisplayName(caption);
+    // Qt's platform windows add " — " and the application's display name to every
+    // title that does not end with it, message boxes included. Every title ends with
+    // an empty name, so each frame reads its own title; the taskbar shows the
+    // window's, which is the caption. What names the program elsewhere (the
+    // accessible application, the window class) is the application name.
+    QGuiApplication::setApplicationDisplayName(QString());
     m_form->setWindowTitle(caption);
 }
 

@@ -69,7 +69,7 @@ public:
     static const QString kCannotConnect;
     static const QString kDisconnected;
 
-    // The window caption and the application title, always the same text.
+    // The window caption; the taskbar shows it as the application title.
     void setCaption(const QString &caption);
 
 private:

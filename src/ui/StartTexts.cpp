@@ -13,15 +13,17 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 void setStartTexts(MainControls &c)
 {
-    // The window caption is set with the application's display name, in FormShow.
+    // The window caption is set in FormShow.
     c.pnSetting->setTitle(Captions::kUnboundTitle);
     c.epSendList->setTitle(QStringLiteral("待发送数据列表"));
     c.gbTCPClient->setTitle(QStringLiteral("已连接客户端列表"));
@@ -105,6 +107,17 @@ void setStartTexts(MainControls &c)
     c.mmSendData->setAccessibleName(c.sgSendData->title());
     c.mmReceive->setAccessibleName(c.pnReceiveTCP->title());
     c.mmReceiveUDP->setAccessibleName(c.pnReceiveUDP->title());
+    c.lbIPList->setAccessibleName(c.lbLocalIP->text());
+    c.lbTCPClient->setAccessibleName(c.gbTCPClient->title());
+    c.pnListData->setAccessibleName(c.epSendList->title());
+    c.feFileName->setAccessibleName(QStringLiteral("文件名"));
+    // Controls without a caption of their own get a name that says what they do; a
+    // name stays as it is while the control's state changes (the desktop button's
+    // hint, which names the window mode, is its description).
+    c.feFileName->chooseAction()->setText(QStringLiteral("浏览文件"));
+    c.pnSetting->rollButton()->setAccessibleName(QStringLiteral("显示/隐藏绑定参数"));
+    c.pnIOSetting->rollButton()->setAccessibleName(QStringLiteral("显示/隐藏设置选项"));
+    c.btnDesktop->setAccessibleName(QStringLiteral("窗体置顶"));
 
     Assign::hint(c.pnIOSetting, QStringLiteral("双击标题显示/隐藏设置选项"), true);
     Assign::hint(c.pnSetting, QStringLiteral("双击显示/隐藏绑定参数"), false);

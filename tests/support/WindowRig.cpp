@@ -8,6 +8,7 @@
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkDatagram>
@@ -283,4 +284,12 @@ bool WindowRig::quiet(QAbstractSocket *peer)
 int counter(const CounterLabel *label)
 {
     return int(label->value());
+}
+
+QString frameText(const QString &title)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title;
+    return title + QString::fromUtf8(" \xe2\x80\x94 ") + name;
 }

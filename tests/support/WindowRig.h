@@ -112,3 +112,8 @@ private:
 };
 
 int counter(const CounterLabel *label);
+
+// What a window system's frame shows for a title pushed to the platform window:
+// Qt's platform windows add " — " and the application's display name to a title
+// that does not end with it (the offscreen platform shows titles as they are).
+QString frameText(const QString &title);
