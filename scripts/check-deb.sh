@@ -19,7 +19,17 @@ cp "$deb" "$root/tmp/larkspan.deb"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
-trap 'umount "$root/dev" "$root/proc"' EXIT
+# xvfb-run does not wait for its X server to end: /dev may be busy for a moment.
+unmount() {
+  for m in "$root/dev" "$root/proc"; do
+    for _ in $(seq 10); do
+      mountpoint -q "$m" || break
+      umount "$m" 2>/dev/null || sleep 1
+    done
+    if mountpoint -q "$m"; then umount "$m"; fi # the last try says why
+  done
+}
+trap unmount EXIT
 
 # xvfb and xauth come with the package's recommends, as they would for a user.
 chroot "$root" bash -c 'apt-get update -q >/dev/null &&
@@ -30,6 +40,10 @@ chroot "$root" bash -c 'apt-get update -q >/dev/null &&
 cat >"$root/tmp/check.sh" <<'INNER'
 set -eu
 cd ~
+# The advice it gives without a display needs these; the package brings them.
+for tool in Xvfb xvfb-run xauth; do
+  command -v $tool >/dev/null || { echo "$tool missing after installing the package" >&2; exit 1; }
+done
 export XDG_RUNTIME_DIR=$(mktemp -d) DISPLAY=:59
 xdg-user-dirs-update
 Xvfb :59 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null & xvfb=$!
@@ -51,6 +65,6 @@ kill $xvfb; wait $xvfb || true
 env -u DISPLAY larkspan 2>&1 | grep 'xvfb-run larkspan' || { echo "no advice given" >&2; exit 1; }
 xvfb-run sh -c 'larkspan & app=$!
   timeout 60 xdotool search --sync --name "Larkspan V3.1" >/dev/null && echo "xvfb-run larkspan: window up"
-  up=$?; kill $app; exit $up'
+  up=$?; kill $app; wait $app; exit $up'
 INNER
 chroot "$root" su - tester -c "LANG=C.UTF-8 bash /tmp/check.sh"
