@@ -4,8 +4,9 @@ set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
           libgl-dev fonts-wqy-microhei socat util-linux)
-# Without a display the window is started under xvfb-run.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then packages+=(xvfb); fi
+# Without a display the window is started under xvfb-run, which needs xauth: xvfb
+# only recommends it, and recommends are not installed here.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then packages+=(xvfb xauth); fi
 # Extra packages a caller needs (the package command's validators).
 packages+=("$@")
 # The fuzz command alone needs clang and its libFuzzer runtime.
