@@ -4,7 +4,8 @@
 # stopped and one with auto clear ticked (resident memory flat within 5 %), and
 # 902 MB of datagrams to two clients of which one stops reading (it is closed at
 # its bound of unsent bytes; the other gets every byte).
-# About 25 minutes; the test command runs the same cases small.
+# 21 minutes measured once built (a first build adds about 8); the test command runs
+# the same cases small.
 #   scripts/stress.sh [test function ...]    e.g. scripts/stress.sh bridgeCarriesEveryByte
 set -euo pipefail
 cd "$(dirname "$0")/.."
