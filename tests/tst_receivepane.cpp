@@ -681,7 +681,7 @@ void TestReceivePane::fullPaneKeepsItsNewestHalf()
     QFETCH(bool, hex);
     auto pane = shownPane();
     QVERIFY(pane);
-    constexpr qsizetype kLimit = 64 * 1024;
+    constexpr qsizetype kLimit = qsizetype(64) << 10;
     pane->setLimit(kLimit);
     QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
 
@@ -721,7 +721,7 @@ void TestReceivePane::fullPaneOfOneEndlessRow()
 {
     auto pane = shownPane();
     QVERIFY(pane);
-    constexpr qsizetype kLimit = 64 * 1024;
+    constexpr qsizetype kLimit = qsizetype(64) << 10;
     pane->setLimit(kLimit);
     QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
     const QByteArray controls(1000, '\x01');

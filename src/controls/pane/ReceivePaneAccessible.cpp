@@ -79,7 +79,7 @@ void ReceivePaneAccessible::count() const
         m_countedBytes = 0;
         m_chars = 0;
     }
-    constexpr qsizetype kMarkBytes = 64 * 1024;
+    constexpr qsizetype kMarkBytes = qsizetype(64) << 10;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *end = data + bytes.size();
     const uchar *p = data + m_countedBytes;
