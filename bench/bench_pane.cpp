@@ -25,7 +25,7 @@ constexpr int kAppends = 10000;
 constexpr int kArrival = 64;
 constexpr int kPaintEvery = 100;
 constexpr int kRounds = 7;
-constexpr qsizetype kFull = 50 * 1000 * 1000;
+constexpr qsizetype kFull = qsizetype(50) * 1000 * 1000;
 
 // Mixed ASCII and Chinese text with a CR LF every 60 characters or so.
 QByteArray textOf(qsizetype size)
@@ -145,8 +145,8 @@ int main(int argc, char *argv[])
 
     // The arrivals are consecutive slices of one stream, so line breaks and
     // double-byte characters are cut across arrivals as on the wire.
-    const QByteArray textStream = textOf(kAppends * kArrival);
-    const QByteArray payload = payloadOf(kAppends * kArrival);
+    const QByteArray textStream = textOf(qsizetype(kAppends) * kArrival);
+    const QByteArray payload = payloadOf(qsizetype(kAppends) * kArrival);
     std::vector<QByteArray> textArrivals, hexArrivals;
     for (qsizetype i = 0; i + kArrival <= textStream.size(); i += kArrival)
         textArrivals.push_back(textStream.mid(i, kArrival));
@@ -202,7 +202,7 @@ int main(int argc, char *argv[])
     ReceivePane pane;
     pane.resize(600, 400);
     pane.show();
-    pane.setBytes(textOf(10 * 1000 * 1000));
+    pane.setBytes(textOf(qsizetype(10) * 1000 * 1000));
     QCoreApplication::processEvents();
     const double toHex = timed([&] {
         pane.setBytes(HexCodec::FormatHexDisplay(pane.bytes()));

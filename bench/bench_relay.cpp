@@ -148,7 +148,8 @@ int freePort(int type)
 {
     int s = ::socket(AF_INET, type, 0);
     sockaddr_in a = ceiling::loopbackAddress(0);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+        std::perror("bench_relay: bind");
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
     ::close(s);
@@ -259,7 +260,8 @@ int udpSocket(int bindPort)
     ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
     if (bindPort >= 0) {
         sockaddr_in a = ceiling::loopbackAddress(bindPort);
-        ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            std::perror("bench_relay: bind");
     }
     return s;
 }

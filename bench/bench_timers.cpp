@@ -55,7 +55,7 @@ sockaddr_in loopback(quint16 port)
 
 void setTimeout(int s, int option, int ms)
 {
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    timeval tv{ms / 1000, suseconds_t(ms % 1000) * 1000};
     ::setsockopt(s, SOL_SOCKET, option, &tv, sizeof tv);
 }
 
@@ -66,7 +66,8 @@ public:
     {
         m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a = loopback(0);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            std::perror("bench_timers: bind");
         socklen_t len = sizeof a;
         ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&a), &len);
         m_port = ntohs(a.sin_port);

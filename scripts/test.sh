@@ -6,13 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The test command also checks the layout of the code.
+bash scripts/deps.sh clang-format
 if [ "${1:-}" = "--sanitize" ]; then
-  bash scripts/deps.sh
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize -j"$(nproc)"
   exec ctest --preset sanitize -j"$(nproc)"
 fi
 
 bash scripts/build.sh -DLARKSPAN_WERROR=ON
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --no-tests=error
+exec ctest --preset dev -j"$(nproc)"

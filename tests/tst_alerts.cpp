@@ -1,5 +1,5 @@
 // The real message boxes: the Chinese OK button, and no stack of identical boxes.
-#include "platform/Alerts.h"
+#include "controls/MessageBoxAlerts.h"
 
 #include <QApplication>
 #include <QMessageBox>

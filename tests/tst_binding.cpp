@@ -654,13 +654,12 @@ void TestBinding::keyFiltersDropOtherCharacters()
     QCOMPARE(e->text(), typed);
     QTest::keyClick(e, Qt::Key_Backspace);
     QCOMPARE(e->text(), erased);
-    const QString expected = erased;
 
     // Ctrl+V types character 22, which is dropped as well.
     QGuiApplication::clipboard()->setText(QStringLiteral("55"));
     if (QGuiApplication::clipboard()->text() == QLatin1String("55")) {
         QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(e->text(), expected);
+        QCOMPARE(e->text(), erased);
     }
 
     // Text that arrives otherwise is not filtered.

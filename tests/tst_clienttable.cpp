@@ -36,10 +36,10 @@ static std::atomic<int> slowLookupMs{0};
 
 extern "C" int getnameinfo(const struct sockaddr *__restrict sa, socklen_t salen,
                            char *__restrict host, socklen_t hostlen, char *__restrict serv,
-                           socklen_t servlen, int flags) noexcept
+                           socklen_t servlen, int flags)
 {
-    using Real = int (*)(const struct sockaddr *, socklen_t, char *, socklen_t, char *,
-                         socklen_t, int);
+    using Real =
+        int (*)(const struct sockaddr *, socklen_t, char *, socklen_t, char *, socklen_t, int);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getnameinfo"));
     if (const int ms = slowLookupMs.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

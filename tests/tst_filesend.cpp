@@ -36,7 +36,7 @@ enum Option { TcpAndUdp = 0, TcpOnly = 1, UdpOnly = 2 };
 
 QString writeFile(const TestEnv &env, const QString &name, const QByteArray &bytes)
 {
-    const QString path = QDir(env.dir()).filePath(name);
+    QString path = QDir(env.dir()).filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qWarning("could not write %s", qPrintable(path));

@@ -351,12 +351,13 @@ void TestReceivePane::hexRowsAsTheWalkGivesThem()
         raw[i] = char(i * 37 + i / 256);
     pane->appendBytes(before);
     for (qsizetype i = 0; i < raw.size(); i += piece)
-        pane->appendHexDisplay(QByteArrayView(raw).sliced(i, qMin<qsizetype>(piece, raw.size() - i)));
+        pane->appendHexDisplay(
+            QByteArrayView(raw).sliced(i, qMin<qsizetype>(piece, raw.size() - i)));
     QCOMPARE(pane->bytes(), before + HexCodec::FormatHexDisplay(raw));
 
     QVERIFY(pane->lineCount() > 2);
-    QCOMPARE(joinedRows(*pane).toLatin1(), QByteArray(before).replace("\r\n", "") +
-                                               HexCodec::FormatHexDisplay(raw));
+    QCOMPARE(joinedRows(*pane).toLatin1(),
+             QByteArray(before).replace("\r\n", "") + HexCodec::FormatHexDisplay(raw));
     const qsizetype lineBreak = before.indexOf("\r\n");
     qsizetype shown = 0;
     for (qsizetype i = 0; i + 1 < pane->lineCount(); ++i) {
@@ -622,12 +623,14 @@ void TestReceivePane::accessibleNoticesStayBounded()
 {
     auto pane = shownPane();
     QVERIFY(pane);
-    auto *iface = dynamic_cast<ReceivePaneAccessible *>(QAccessible::queryAccessibleInterface(pane.get()));
+    auto *iface =
+        dynamic_cast<ReceivePaneAccessible *>(QAccessible::queryAccessibleInterface(pane.get()));
     QVERIFY(iface);
     QAccessibleTextInterface *text = iface->textInterface();
 
     pane->appendBytes("ab");
-    pane->appendBytes("\xBF\xC6" "c");
+    pane->appendBytes("\xBF\xC6"
+                      "c");
     auto notice = iface->takeNotice();
     QVERIFY(notice);
     QCOMPARE(notice->replaced, false);
@@ -678,7 +681,7 @@ void TestReceivePane::fullPaneKeepsItsNewestHalf()
     QFETCH(bool, hex);
     auto pane = shownPane();
     QVERIFY(pane);
-    constexpr qsizetype kLimit = 64 * 1024;
+    constexpr qsizetype kLimit = qsizetype(64) << 10;
     pane->setLimit(kLimit);
     QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
 
@@ -718,7 +721,7 @@ void TestReceivePane::fullPaneOfOneEndlessRow()
 {
     auto pane = shownPane();
     QVERIFY(pane);
-    constexpr qsizetype kLimit = 64 * 1024;
+    constexpr qsizetype kLimit = qsizetype(64) << 10;
     pane->setLimit(kLimit);
     QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
     const QByteArray controls(1000, '\x01');

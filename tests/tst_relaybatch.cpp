@@ -294,16 +294,16 @@ void TestRelayBatch::fullPaneIsTrimmedWhileTheRelayGoesOn()
     Collector destination;
     QVERIFY(destination.port());
     rig.c.edtUDPRemotePort->setText(QString::number(destination.port()));
-    rig.c.mmReceive->setLimit(256 * 1024);
+    rig.c.mmReceive->setLimit(qsizetype(256) << 10);
 
-    const QByteArray data = letters(1024 * 1024);
+    const QByteArray data = letters(qsizetype(1) << 20);
     peer->write(data);
     peer->flush();
     QTRY_COMPARE_WITH_TIMEOUT(destination.bytes(), qint64(data.size()), 30000);
     QCOMPARE(counter(rig.c.lbRX), data.size());
     QCOMPARE(counter(rig.c.lbUDPTX), data.size());
     const QByteArray shown = rig.c.mmReceive->bytes();
-    QVERIFY(shown.size() <= 256 * 1024);
+    QVERIFY(shown.size() <= qsizetype(256) << 10);
     QVERIFY(data.endsWith(shown));
     // Each drop says so (1 MiB through a 256 KiB pane that keeps half: several).
     QTRY_VERIFY(!rig.alerts.messages.isEmpty());

@@ -291,7 +291,7 @@ void TestStress::floodKeepsMemoryFlatAndOpensNoBox()
     while (!deadline.hasExpired()) {
         for (int i = 0; i < 16; ++i)
             rig.sendDatagram(line);
-        if (client->bytesToWrite() < 64 * 1024) {
+        if (client->bytesToWrite() < qint64(64) << 10) {
             client->write(line);
             tcpSent += line.size();
         }
@@ -426,7 +426,7 @@ void TestStress::stalledServerEndsTheConnectionOnce()
     // The connection's own failure report, once; the window is unbound.
     QCOMPARE(rig.alerts.texts(), QStringList{Binding::kCannotConnect});
     QVERIFY(endedWhenReadAgain(*server));
-    QVERIFY(counter(rig.c.lbTX) <= Outlet::kMaxUnsent + 8 * 1024 * 1024);
+    QVERIFY(counter(rig.c.lbTX) <= Outlet::kMaxUnsent + (qint64(8) << 20));
     QVERIFY2(rssPeak - rssStart < Outlet::kMaxUnsent + (32 << 20),
              qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }

@@ -5,6 +5,7 @@
 #include "controls/Assign.h"
 #include "controls/Captions.h"
 #include "controls/CounterLabel.h"
+#include "controls/MessageBoxAlerts.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
 #include "support/WindowRig.h"

@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
         welcome->close();
     // A session that ends closes the window as the user would, so the copy counter
     // is lowered and the settings saved.
-    closeOnTerminate(&frmMain);
+    onTerminate(&frmMain, [&frmMain] { frmMain.close(); });
     frmMain.show();
     const int result = app.exec();
     delete welcome;

@@ -15,7 +15,7 @@ namespace {
 // arrows) type nothing, whatever text the platform gives them.
 QByteArray typedInto(const QKeyEvent *key)
 {
-    const QByteArray typed = bytesOf(key);
+    QByteArray typed = bytesOf(key);
     if (!typed.isEmpty())
         return typed;
     const QString text = key->text();

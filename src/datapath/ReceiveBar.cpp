@@ -58,7 +58,7 @@ QString ReceiveBar::captureFolderFor(const QString &program)
     if (QFileInfo(program).isWritable() && ProgramFolder::ownedByUser(program) &&
         !ProgramFolder::isSystemFolder(program))
         return program;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(documents);
     return documents;
 }

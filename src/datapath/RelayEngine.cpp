@@ -41,14 +41,15 @@ constexpr int kAutoClearLines = 50;
 RelayEngine::RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients,
                          Outlet &outlet, Alerts &alerts, QObject *parent)
     : QObject(parent), m_c(c), m_endpoints(endpoints), m_clients(clients), m_outlet(outlet),
-      m_alerts(alerts), m_tcpBuffer(kBatch * kMaxArrival, Qt::Uninitialized),
-      m_udpBuffer(kBatch * (kMaxArrival + 1), Qt::Uninitialized)
+      m_alerts(alerts), m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, Qt::Uninitialized),
+      m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), Qt::Uninitialized)
 {
     connect(m_endpoints.IdUDPServer, &QAbstractSocket::stateChanged, this,
             &RelayEngine::watchUdpEndpoint);
     DirectRead::prepare(m_endpoints.TCPClient);
     for (int i = 0; i < kBatch; ++i)
-        m_udpIn[i] = {m_udpBuffer.data() + i * (kMaxArrival + 1), kMaxArrival + 1, 0, false};
+        m_udpIn[i] = {m_udpBuffer.data() + qsizetype(i) * (kMaxArrival + 1), kMaxArrival + 1, 0,
+                      false};
     for (ReceivePane *pane : {m_c.mmReceive, m_c.mmReceiveUDP}) {
         connect(pane, &ReceivePane::trimmed, this, [this] {
             // One box at a time, however fast a flood fills the panes meanwhile.
@@ -103,7 +104,7 @@ void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
     for (int n = 0; guard;) {
         qint64 size = 0;
         if (n < kArrivalsPerTurn) {
-            char *slot = m_tcpBuffer.data() + pending * kMaxArrival;
+            char *slot = m_tcpBuffer.data() + qsizetype(pending) * kMaxArrival;
             size = takeArrival(socket, slot, waiting);
             if (size > 0) {
                 ++n;

@@ -34,7 +34,7 @@ public:
     };
 
     // The largest file that is sent: read whole into memory within the click.
-    static constexpr qint64 kLargestFile = 64 * 1024 * 1024;
+    static constexpr qint64 kLargestFile = qint64(64) << 20;
     static constexpr qint64 kPreviewBytes = 4096;
 
     FileSend(const Controls &c, SendEngine &engine, Outlet &outlet, Alerts &alerts,

@@ -1,6 +1,6 @@
 #include "platform/TerminateSignals.h"
 
-#include <QWidget>
+#include <QObject>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -11,25 +11,25 @@
 namespace {
 int g_signalPipe[2] = {-1, -1};
 
-void onTerminate(int)
+void signalled(int)
 {
     const char one = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &one, 1);
 }
 } // namespace
 
-void closeOnTerminate(QWidget *window)
+void onTerminate(QObject *context, std::function<void()> act)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [act = std::move(act)] {
         char one;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &one, 1);
-        window->close();
+        act();
     });
     struct sigaction action = {};
-    action.sa_handler = onTerminate;
+    action.sa_handler = signalled;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
@@ -37,7 +37,7 @@ void closeOnTerminate(QWidget *window)
     sigaction(SIGINT, &action, nullptr);
 }
 #else
-void closeOnTerminate(QWidget *)
+void onTerminate(QObject *, std::function<void()>)
 {
 }
 #endif

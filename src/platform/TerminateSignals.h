@@ -1,7 +1,10 @@
 #pragma once
 
-class QWidget;
+#include <functional>
 
-// A session that ends (SIGTERM, SIGHUP, SIGINT) closes `window` as the user would,
-// from the event loop. Nothing on systems without such signals.
-void closeOnTerminate(QWidget *window);
+class QObject;
+
+// A session that ends (SIGTERM, SIGHUP, SIGINT) runs `act` from the event loop, for
+// as long as `context` lives: the window closes as the user would close it.
+// Nothing on systems without such signals.
+void onTerminate(QObject *context, std::function<void()> act);

@@ -57,8 +57,8 @@ Field clientIOField(const QString &name, CheckGroup *group, ClientIO item)
             [group, item](const Value &v) { group->setChecked(item, std::get<bool>(v)); }};
 }
 
-Field geometryField(const QString &name, qint32 fallback, std::function<int()> get,
-                    std::function<void(int)> set)
+Field geometryField(const QString &name, qint32 fallback, const std::function<int()> &get,
+                    const std::function<void(int)> &set)
 {
     return {name, fallback, [get] { return Value(qint32(get())); },
             [set](const Value &v) { set(std::get<qint32>(v)); }};

@@ -3,7 +3,7 @@
 #include "controls/Assign.h"
 #include "controls/Captions.h"
 #include "controls/TitledPanel.h"
-#include "platform/WindowOrder.h"
+#include "controls/WindowOrder.h"
 
 #include <QPainter>
 #include <QPixmap>

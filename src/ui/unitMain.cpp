@@ -5,6 +5,7 @@
 #include "controls/Captions.h"
 #include "controls/CounterLabel.h"
 #include "controls/KeyPress.h"
+#include "controls/MessageBoxAlerts.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
@@ -15,7 +16,6 @@
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
-#include "platform/Alerts.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalAddresses.h"
 #include "sending/SendList.h"
@@ -221,9 +221,10 @@ void TfrmMain::wire()
     connect(m_c.btnDesktop, &QToolButton::clicked, layout, &LayoutToggles::btnDesktopClick);
     connect(m_c.btnClose, &QPushButton::clicked, layout, &LayoutToggles::btnCloseClick);
 
-    const auto popupAt = [this](QMenu *menu, QAbstractScrollArea *owner) {
-        connect(owner, &QWidget::customContextMenuRequested, menu,
-                [menu, owner](QPoint pos) { menu->popup(owner->viewport()->mapToGlobal(pos)); });
+    const auto popupAt = [](QMenu *menu, QAbstractScrollArea *owner) {
+        QObject::connect(
+            owner, &QWidget::customContextMenuRequested, menu,
+            [menu, owner](QPoint pos) { menu->popup(owner->viewport()->mapToGlobal(pos)); });
     };
     popupAt(m_c.pmSavetoList, m_c.mmSendData);
     popupAt(m_c.pmCopy, m_c.mmReceive);

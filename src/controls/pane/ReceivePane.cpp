@@ -24,14 +24,14 @@ namespace {
 // Room between the frame and the text, as a classic text box leaves.
 constexpr int kMargin = 2;
 // Up to this size a width change re-wraps at once; beyond, once the resizing stops.
-constexpr qsizetype kEagerRewrap = 4 * 1024 * 1024;
+constexpr qsizetype kEagerRewrap = qsizetype(4) << 20;
 constexpr int kRewrapDelayMs = 150;
 constexpr int kFrameMs = 16; // about sixty frames a second
 
 // The room a pane grows into is faulted in ahead of the writes, this much at a
 // time: one call instead of a fault per page, without holding memory that is
 // never written or taking long in one go.
-constexpr qsizetype kFaultAhead = 4 * 1024 * 1024;
+constexpr qsizetype kFaultAhead = qsizetype(4) << 20;
 
 QFont paneFont()
 {

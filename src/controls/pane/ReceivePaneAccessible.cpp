@@ -79,7 +79,7 @@ void ReceivePaneAccessible::count() const
         m_countedBytes = 0;
         m_chars = 0;
     }
-    constexpr qsizetype kMarkBytes = 64 * 1024;
+    constexpr qsizetype kMarkBytes = qsizetype(64) << 10;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *end = data + bytes.size();
     const uchar *p = data + m_countedBytes;
@@ -99,9 +99,9 @@ qsizetype ReceivePaneAccessible::charOfByte(qsizetype byteOffset) const
 {
     count();
     byteOffset = qBound<qsizetype>(0, byteOffset, m_countedBytes);
-    const auto mark = std::prev(std::upper_bound(
-        m_marks.begin(), m_marks.end(), byteOffset,
-        [](qsizetype offset, const Mark &m) { return offset < m.byte; }));
+    const auto mark = std::prev(
+        std::upper_bound(m_marks.begin(), m_marks.end(), byteOffset,
+                         [](qsizetype offset, const Mark &m) { return offset < m.byte; }));
     const QByteArray bytes = pane()->bytes();
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *end = data + m_countedBytes;
@@ -115,9 +115,9 @@ qsizetype ReceivePaneAccessible::byteOfChar(qsizetype charIndex) const
 {
     count();
     charIndex = qBound<qsizetype>(0, charIndex, m_chars);
-    const auto mark = std::prev(std::upper_bound(
-        m_marks.begin(), m_marks.end(), charIndex,
-        [](qsizetype index, const Mark &m) { return index < m.chars; }));
+    const auto mark =
+        std::prev(std::upper_bound(m_marks.begin(), m_marks.end(), charIndex,
+                                   [](qsizetype index, const Mark &m) { return index < m.chars; }));
     const QByteArray bytes = pane()->bytes();
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *end = data + m_countedBytes;

@@ -1,4 +1,4 @@
-#include "platform/WindowOrder.h"
+#include "controls/WindowOrder.h"
 
 #include <QWidget>
 #include <QWindow>
