@@ -45,6 +45,24 @@ private slots:
 
 namespace {
 
+// AddressSanitizer keeps freed memory in quarantine, so the resident size tells
+// nothing about what the window holds there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+
+// What the window may hold for a peer that stopped reading: its bound, and what the
+// system's buffers on both ends take before the window has to hold anything.
+constexpr qint64 kStalledAtMost = Outlet::kMaxUnsent + (qint64(16) << 20);
+
 bool longRun()
 {
     return qEnvironmentVariableIntValue("LARKSPAN_STRESS_LONG") != 0;
@@ -396,8 +414,13 @@ void TestStress::stalledClientIsClosedOthersGetEverything()
     // Reported once, however many datagrams came after.
     QCOMPARE(rig.alerts.texts(), QStringList{QStringLiteral("转发到已连接的TCP客户端失败")});
     QVERIFY(rig.bound());
-    QVERIFY2(rssPeak - rssStart < Outlet::kMaxUnsent + (32 << 20),
-             qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
+    // Everything counted beyond what the reader got was handed to the stalled client.
+    QVERIFY2(qint64(counter(rig.c.lbTX)) - total <= kStalledAtMost,
+             qPrintable(QStringLiteral("%1 bytes written to the stalled client")
+                            .arg(qint64(counter(rig.c.lbTX)) - total)));
+    if (kResidentSizeTells)
+        QVERIFY2(rssPeak - rssStart < kStalledAtMost + (16 << 20),
+                 qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }
 
 void TestStress::stalledServerEndsTheConnectionOnce()
@@ -426,9 +449,14 @@ void TestStress::stalledServerEndsTheConnectionOnce()
     // The connection's own failure report, once; the window is unbound.
     QCOMPARE(rig.alerts.texts(), QStringList{Binding::kCannotConnect});
     QVERIFY(endedWhenReadAgain(*server));
-    QVERIFY(counter(rig.c.lbTX) <= Outlet::kMaxUnsent + (qint64(8) << 20));
-    QVERIFY2(rssPeak - rssStart < Outlet::kMaxUnsent + (32 << 20),
-             qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
+    QVERIFY(counter(rig.c.lbTX) <= kStalledAtMost);
+    // Everything counted beyond what the reader got was handed to the stalled client.
+    QVERIFY2(qint64(counter(rig.c.lbTX)) - total <= kStalledAtMost,
+             qPrintable(QStringLiteral("%1 bytes written to the stalled client")
+                            .arg(qint64(counter(rig.c.lbTX)) - total)));
+    if (kResidentSizeTells)
+        QVERIFY2(rssPeak - rssStart < kStalledAtMost + (16 << 20),
+                 qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }
 
 QTEST_MAIN(TestStress)
