@@ -63,6 +63,13 @@ constexpr bool kResidentSizeTells = true;
 // system's buffers on both ends take before the window has to hold anything.
 constexpr qint64 kStalledAtMost = Outlet::kMaxUnsent + (qint64(16) << 20);
 
+// The window's own memory grew by no more than it may hold for a stalled peer, with
+// room for what the test itself allocates meanwhile.
+bool residentGrowthWithinBound(qint64 grown)
+{
+    return !kResidentSizeTells || grown < kStalledAtMost + (16 << 20);
+}
+
 bool longRun()
 {
     return qEnvironmentVariableIntValue("LARKSPAN_STRESS_LONG") != 0;
@@ -418,9 +425,8 @@ void TestStress::stalledClientIsClosedOthersGetEverything()
     QVERIFY2(qint64(counter(rig.c.lbTX)) - total <= kStalledAtMost,
              qPrintable(QStringLiteral("%1 bytes written to the stalled client")
                             .arg(qint64(counter(rig.c.lbTX)) - total)));
-    if (kResidentSizeTells)
-        QVERIFY2(rssPeak - rssStart < kStalledAtMost + (16 << 20),
-                 qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
+    QVERIFY2(residentGrowthWithinBound(rssPeak - rssStart),
+             qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }
 
 void TestStress::stalledServerEndsTheConnectionOnce()
@@ -450,13 +456,8 @@ void TestStress::stalledServerEndsTheConnectionOnce()
     QCOMPARE(rig.alerts.texts(), QStringList{Binding::kCannotConnect});
     QVERIFY(endedWhenReadAgain(*server));
     QVERIFY(counter(rig.c.lbTX) <= kStalledAtMost);
-    // Everything counted beyond what the reader got was handed to the stalled client.
-    QVERIFY2(qint64(counter(rig.c.lbTX)) - total <= kStalledAtMost,
-             qPrintable(QStringLiteral("%1 bytes written to the stalled client")
-                            .arg(qint64(counter(rig.c.lbTX)) - total)));
-    if (kResidentSizeTells)
-        QVERIFY2(rssPeak - rssStart < kStalledAtMost + (16 << 20),
-                 qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
+    QVERIFY2(residentGrowthWithinBound(rssPeak - rssStart),
+             qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }
 
 QTEST_MAIN(TestStress)
