@@ -82,15 +82,15 @@ void RelayEngine::display(ReceivePane *pane, QByteArrayView chunk, bool normalis
 
 void RelayEngine::TCPServerClientRead(QTcpSocket *client)
 {
-    readTcp(client, true);
+    readTcp(client, Role::Server);
 }
 
 void RelayEngine::TCPClientRead()
 {
-    readTcp(m_endpoints.TCPClient, false);
+    readTcp(m_endpoints.TCPClient, Role::Client);
 }
 
-void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
+void RelayEngine::readTcp(QTcpSocket *socket, Role role)
 {
     // Each chunk of at most one datagram's size is one arrival. Arrivals bound for
     // the UDP side gather in the buffer and leave together; each is shown and counted
@@ -109,11 +109,11 @@ void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
             if (size > 0) {
                 ++n;
                 if (!routed) {
-                    forward = forwardsToUdp(socket, serverRole);
+                    forward = forwardsToUdp(socket, role);
                     routed = true;
                 }
                 if (!forward) {
-                    tcpArrival(QByteArrayView(slot, size), serverRole);
+                    tcpArrival(QByteArrayView(slot, size), role);
                     continue;
                 }
                 batch[pending++] = QByteArrayView(slot, size);
@@ -122,7 +122,7 @@ void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
             }
         }
         if (pending > 0) {
-            const int held = forwardBatch(socket, serverRole, batch.data(), pending);
+            const int held = forwardBatch(socket, role, batch.data(), pending);
             pending = 0;
             if (held >= 0) {
                 // A box was open: the route, the selection and the socket may differ now.
@@ -139,19 +139,19 @@ void RelayEngine::readTcp(QTcpSocket *socket, bool serverRole)
         // the window's timers no room.
         if (n == kArrivalsPerTurn && !m_resuming.contains(socket)) {
             m_resuming.insert(socket);
-            QTimer::singleShot(0, this, [this, guard, socket, serverRole] {
+            QTimer::singleShot(0, this, [this, guard, socket, role] {
                 m_resuming.remove(socket);
                 if (guard)
-                    readTcp(guard, serverRole);
+                    readTcp(guard, role);
             });
         }
         break;
     }
 }
 
-bool RelayEngine::forwardsToUdp(QTcpSocket *socket, bool serverRole)
+bool RelayEngine::forwardsToUdp(QTcpSocket *socket, Role role)
 {
-    if (!serverRole)
+    if (role == Role::Client)
         return !m_c.cgClientIO->isChecked(ClientIO::NoForwardToUdp);
     switch (m_c.rgInboundTCP->selected<InboundTcp>()) {
     case InboundTcp::AllClientsToUdp:
@@ -181,23 +181,22 @@ qint64 RelayEngine::takeArrival(QTcpSocket *socket, char *into, qint64 &waiting)
     return DirectRead::read(socket, into, kMaxArrival, waiting);
 }
 
-void RelayEngine::tcpArrival(QByteArrayView chunk, bool serverRole)
+void RelayEngine::tcpArrival(QByteArrayView chunk, Role role)
 {
     // The client role's pane shows line breaks normalised, the server role's as sent.
-    display(m_c.mmReceive, chunk, !serverRole);
+    display(m_c.mmReceive, chunk, role == Role::Client);
     m_c.lbRX->add(chunk.size());
 }
 
-int RelayEngine::forwardBatch(QTcpSocket *socket, bool serverRole, const QByteArrayView *batch,
-                              int count)
+int RelayEngine::forwardBatch(QTcpSocket *socket, Role role, const QByteArrayView *batch, int count)
 {
     const int sent = m_outlet.sendUdp(batch, count);
     for (int i = 0; i < sent; ++i)
-        tcpArrival(batch[i], serverRole);
+        tcpArrival(batch[i], role);
     m_udpFailing = sent < count;
     if (!m_udpFailing)
         return -1;
-    tcpArrival(batch[sent], serverRole);
+    tcpArrival(batch[sent], role);
     // The rest waits, as unread data would, while the box is open; the buffer may be
     // reused meanwhile.
     const int held = count - sent - 1;

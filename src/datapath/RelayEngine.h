@@ -69,13 +69,13 @@ private:
     };
 
     void display(ReceivePane *pane, QByteArrayView chunk, bool normaliseLineBreaks);
-    void readTcp(QTcpSocket *socket, bool serverRole);
-    bool forwardsToUdp(QTcpSocket *socket, bool serverRole);
+    void readTcp(QTcpSocket *socket, Role role);
+    bool forwardsToUdp(QTcpSocket *socket, Role role);
     qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
-    void tcpArrival(QByteArrayView chunk, bool serverRole);
+    void tcpArrival(QByteArrayView chunk, Role role);
     // -1 when every arrival left; else the box was shown and this many wait for the
     // next read.
-    int forwardBatch(QTcpSocket *socket, bool serverRole, const QByteArrayView *batch, int count);
+    int forwardBatch(QTcpSocket *socket, Role role, const QByteArrayView *batch, int count);
     void hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
     void release(const QTcpSocket *socket);
     void datagram(QByteArrayView data);
