@@ -1,5 +1,6 @@
 // The real message boxes: the Chinese OK button, and no stack of identical boxes.
 #include "controls/MessageBoxAlerts.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,5 +78,5 @@ void TestAlerts::sameTextDoesNotNest()
     QVERIFY(shownAgain);
 }
 
-QTEST_MAIN(TestAlerts)
+LARKSPAN_WIDGET_TEST_MAIN(TestAlerts)
 #include "tst_alerts.moc"

@@ -5,6 +5,7 @@
 #include "controls/Shape.h"
 #include "controls/TitledPanel.h"
 #include "net/Binding.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -667,5 +668,5 @@ void TestBinding::keyFiltersDropOtherCharacters()
     QCOMPARE(e->text(), QStringLiteral("abc"));
 }
 
-QTEST_MAIN(TestBinding)
+LARKSPAN_WIDGET_TEST_MAIN(TestBinding)
 #include "tst_binding.moc"

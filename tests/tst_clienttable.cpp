@@ -2,6 +2,7 @@
 #include "controls/Assign.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -395,5 +396,5 @@ void TestClientTable::windowGoneBeforeTheHostNameArrives()
     QTest::qWait(600); // the lookup ends and finds nobody to tell
 }
 
-QTEST_MAIN(TestClientTable)
+LARKSPAN_WIDGET_TEST_MAIN(TestClientTable)
 #include "tst_clienttable.moc"

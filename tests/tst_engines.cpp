@@ -12,6 +12,7 @@
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "platform/Alerts.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -275,5 +276,5 @@ void TestEngines::relayForwardsBothWays()
     QVERIFY(e.alerts.texts.isEmpty());
 }
 
-QTEST_MAIN(TestEngines)
+LARKSPAN_WIDGET_TEST_MAIN(TestEngines)
 #include "tst_engines.moc"

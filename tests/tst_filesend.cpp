@@ -8,6 +8,7 @@
 #include "filesend/FileSend.h"
 #include "net/ClientTable.h"
 #include "support/SendTexts.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -456,5 +457,5 @@ void TestFileSend::refusals()
     QCOMPARE(senders(rig), kAllEnabled);
 }
 
-QTEST_MAIN(TestFileSend)
+LARKSPAN_WIDGET_TEST_MAIN(TestFileSend)
 #include "tst_filesend.moc"

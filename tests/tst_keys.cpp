@@ -5,6 +5,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -311,5 +312,5 @@ void TestKeys::keysWithoutCharacterWorkInFilteredEdits()
     QCOMPARE(e->text(), QString());
 }
 
-QTEST_MAIN(TestKeys)
+LARKSPAN_WIDGET_TEST_MAIN(TestKeys)
 #include "tst_keys.moc"

@@ -4,6 +4,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
 #include "controls/TitledPanel.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -383,5 +384,5 @@ void TestLayout::statusBarTextsShowWhole()
         QCOMPARE(clipping(caption, rig.w.get()), QString());
 }
 
-QTEST_MAIN(TestLayout)
+LARKSPAN_WIDGET_TEST_MAIN(TestLayout)
 #include "tst_layout.moc"

@@ -5,6 +5,7 @@
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
 #include "settings/WindowGeometry.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -350,5 +351,5 @@ void TestLayoutToggles::editItems()
     QCOMPARE(rig.c.mmReceiveUDP->bytes(), QByteArray("UDP arrival"));
 }
 
-QTEST_MAIN(TestLayoutToggles)
+LARKSPAN_WIDGET_TEST_MAIN(TestLayoutToggles)
 #include "tst_layouttoggles.moc"

@@ -5,6 +5,7 @@
 #include "controls/RadioGroup.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -362,5 +363,5 @@ void TestMainWindow::keyFiltersDropOtherCharacters()
     QCOMPARE(e->text(), kept.left(kept.size() - 1));
 }
 
-QTEST_MAIN(TestMainWindow)
+LARKSPAN_WIDGET_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -2,6 +2,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/ReceiveBar.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -203,5 +204,5 @@ void TestReceiveBar::capturesOfAnInstalledProgramGoToDocuments()
     QCOMPARE(ReceiveBar::captureFolderFor(folder), beside ? folder : documents);
 }
 
-QTEST_MAIN(TestReceiveBar)
+LARKSPAN_WIDGET_TEST_MAIN(TestReceiveBar)
 #include "tst_receivebar.moc"

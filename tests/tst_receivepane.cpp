@@ -2,6 +2,7 @@
 #include "bytes/HexCodec.h"
 #include "controls/pane/ReceivePane.h"
 #include "controls/pane/ReceivePaneAccessible.h"
+#include "support/TestMain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -738,5 +739,5 @@ void TestReceivePane::fullPaneOfOneEndlessRow()
     QVERIFY(trimmed.size() <= 10);
 }
 
-QTEST_MAIN(TestReceivePane)
+LARKSPAN_WIDGET_TEST_MAIN(TestReceivePane)
 #include "tst_receivepane.moc"

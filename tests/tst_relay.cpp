@@ -3,6 +3,7 @@
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
 #include "net/Binding.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -322,5 +323,5 @@ void TestRelay::datagramBeforeTheConnectionCountsOnly()
     QVERIFY(rig.alerts.messages.isEmpty());
 }
 
-QTEST_MAIN(TestRelay)
+LARKSPAN_WIDGET_TEST_MAIN(TestRelay)
 #include "tst_relay.moc"

@@ -7,6 +7,7 @@
 #include "datapath/Outlet.h"
 #include "datapath/RelayEngine.h"
 #include "net/ClientTable.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -310,5 +311,5 @@ void TestRelayBatch::fullPaneIsTrimmedWhileTheRelayGoesOn()
     QCOMPARE(rig.alerts.texts().count(RelayEngine::kPaneTrimmed), rig.alerts.texts().size());
 }
 
-QTEST_MAIN(TestRelayBatch)
+LARKSPAN_WIDGET_TEST_MAIN(TestRelayBatch)
 #include "tst_relaybatch.moc"

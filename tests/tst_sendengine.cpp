@@ -7,6 +7,7 @@
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -305,5 +306,5 @@ void TestSendEngine::clearSendArea()
     QCOMPARE(rig.c.lbTX->text(), QStringLiteral("6442450944"));
 }
 
-QTEST_MAIN(TestSendEngine)
+LARKSPAN_WIDGET_TEST_MAIN(TestSendEngine)
 #include "tst_sendengine.moc"

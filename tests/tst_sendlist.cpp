@@ -8,6 +8,7 @@
 #include "sending/TimedSend.h"
 #include "support/SendTexts.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -484,5 +485,5 @@ void TestSendList::cycleTickIsNeverNested()
     QVERIFY(rig.alerts.messages.isEmpty());
 }
 
-QTEST_MAIN(TestSendList)
+LARKSPAN_WIDGET_TEST_MAIN(TestSendList)
 #include "tst_sendlist.moc"

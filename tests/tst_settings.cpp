@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -402,5 +403,5 @@ void TestSettings::editedEntryClearsHexFlagAndSaves()
     QCOMPARE(QSettings(env.configFile(), QSettings::IniFormat).value("0/Datalist/cb1").toInt(), 1);
 }
 
-QTEST_MAIN(TestSettings)
+LARKSPAN_WIDGET_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

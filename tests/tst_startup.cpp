@@ -1,6 +1,7 @@
 // Copy numbering and shut-down, with real copies of the program holding the real lock.
 #include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 #include "ui/unitMain.h"
 
 #include <QLineEdit>
@@ -122,5 +123,5 @@ void TestStartup::copiesAsProcesses()
     QCOMPARE(stored(env, "Counter").toInt(), 0);
 }
 
-QTEST_MAIN(TestStartup)
+LARKSPAN_WIDGET_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

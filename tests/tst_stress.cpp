@@ -8,6 +8,7 @@
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
 #include "net/Binding.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -460,5 +461,5 @@ void TestStress::stalledServerEndsTheConnectionOnce()
              qPrintable(QStringLiteral("RSS grew by %1").arg(rssPeak - rssStart)));
 }
 
-QTEST_MAIN(TestStress)
+LARKSPAN_WIDGET_TEST_MAIN(TestStress)
 #include "tst_stress.moc"

@@ -6,6 +6,7 @@
 #include "net/ClientTable.h"
 #include "sending/TimedSend.h"
 #include "support/SendTexts.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -394,5 +395,5 @@ void TestTimedSend::cycleIntervalChangeLeavesAutoSendRunning()
     QCOMPARE(rig.datagram(), QByteArray("tick"));
 }
 
-QTEST_MAIN(TestTimedSend)
+LARKSPAN_WIDGET_TEST_MAIN(TestTimedSend)
 #include "tst_timedsend.moc"

@@ -8,6 +8,7 @@
 #include "controls/MessageBoxAlerts.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
+#include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
@@ -481,5 +482,5 @@ void TestWindowActions::everyWorkableElementHasAName()
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral("; "))));
 }
 
-QTEST_MAIN(TestWindowActions)
+LARKSPAN_WIDGET_TEST_MAIN(TestWindowActions)
 #include "tst_windowactions.moc"

@@ -4,6 +4,7 @@
 #include "controls/pane/ReceivePane.h"
 #include "settings/WindowGeometry.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 #include "ui/unitMain.h"
 
 #include <QFrame>
@@ -165,5 +166,5 @@ void TestWindowSize::storedPanelTopsKeepEveryPanel()
     QVERIFY(savedUdpTop > 0);
 }
 
-QTEST_MAIN(TestWindowSize)
+LARKSPAN_WIDGET_TEST_MAIN(TestWindowSize)
 #include "tst_windowsize.moc"
