@@ -21,12 +21,16 @@ qint64 Outlet::write(QTcpSocket *socket, Payload payload)
                          : socket->write(payload.view.data(), payload.view.size());
 }
 
-bool Outlet::writeTo(ClientRecord &client, Payload payload)
+Outlet::Written Outlet::writeTo(ClientRecord &client, Payload payload)
 {
-    if (!client.connection || write(client.connection, payload) < 0)
-        return false;
+    if (!client.connection)
+        return Written::Failed;
+    if (stalled(client.connection))
+        return Written::Stalled;
+    if (write(client.connection, payload) < 0)
+        return Written::Failed;
     m_c.lbTX->add(payload.view.size());
-    return true;
+    return Written::Done;
 }
 
 bool Outlet::stalled(QTcpSocket *socket)
@@ -39,18 +43,15 @@ bool Outlet::stalled(QTcpSocket *socket)
 
 bool Outlet::writeToAllClients(Payload payload)
 {
-    bool written = true;
-    bool anyStalled = false;
+    bool all = true;
     m_clients.forEachConnected([&](ClientRecord &r) {
+        const Written written = writeTo(r, payload);
+        all = all && written == Written::Done;
         // A stalled client has left the table before anything was written to it, so
-        // the others still get the payload.
-        if (r.connection && stalled(r.connection)) {
-            anyStalled = true;
-            return true;
-        }
-        return written = writeTo(r, payload);
+        // the others still get the payload; a failed write ends the walk.
+        return written != Written::Failed;
     });
-    return written && !anyStalled;
+    return all;
 }
 
 void Outlet::selectFirstClientIfNone()
@@ -75,10 +76,7 @@ int Outlet::selectedRecord()
 
 bool Outlet::writeToRecord(int index, Payload payload)
 {
-    if (index < 0)
-        return true;
-    ClientRecord &r = m_clients.record(index);
-    return !(r.connection && stalled(r.connection)) && writeTo(r, payload);
+    return index < 0 || writeTo(m_clients.record(index), payload) == Written::Done;
 }
 
 bool Outlet::writeToSelectedClient(Payload payload)

@@ -79,7 +79,8 @@ public:
     QString selectedClient() const;
 
 private:
-    bool writeTo(ClientRecord &client, Payload payload);
+    enum class Written { Done, Failed, Stalled };
+    Written writeTo(ClientRecord &client, Payload payload);
     // True when the connection holds kMaxUnsent unsent: it has been failed.
     bool stalled(QTcpSocket *socket);
     static qint64 write(QTcpSocket *socket, Payload payload);

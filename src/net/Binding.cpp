@@ -99,7 +99,6 @@ void Binding::bind()
             // failed attempt: the window never shows the bound state for it.
             m_starting = true;
             m_startFailed = false;
-            m_stallHandled = false;
             m_endpoints.TCPClient->connectToHost(m_c.edtRemoteIP->text(), *tcpPort);
             m_starting = false;
         }
@@ -269,9 +268,10 @@ void Binding::TCPClientError(QAbstractSocket::SocketError error)
 
 void Binding::TCPClientStalled()
 {
-    if (m_stallHandled)
+    // Writes that find the connection stalled again meanwhile find its failure
+    // already being handled.
+    if (m_errorPending)
         return;
-    m_stallHandled = true;
     TCPClientError(QAbstractSocket::SocketResourceError);
 }
 

@@ -96,6 +96,5 @@ private:
     bool m_starting = false;
     bool m_startFailed = false;
     bool m_errorPending = false;
-    bool m_stallHandled = false;
     QAbstractSocket::SocketError m_pendingError = QAbstractSocket::UnknownSocketError;
 };

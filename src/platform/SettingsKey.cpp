@@ -27,9 +27,9 @@ bool SettingsKey::isOpen() const
     return m_settings.status() == QSettings::NoError;
 }
 
-bool SettingsKey::isEmpty() const
+bool SettingsKey::hasValues() const
 {
-    return m_settings.allKeys().isEmpty();
+    return !m_settings.allKeys().isEmpty();
 }
 
 namespace {
@@ -62,8 +62,8 @@ std::optional<QString> SettingsKey::writeBeside(const QByteArray &content, const
     QString path = stem + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral(" (%1).bak").arg(n);
-    QFile copy(path);
-    if (!copy.open(QIODevice::NewOnly) || copy.write(content) != content.size() || !copy.flush())
+    QFile kept(path);
+    if (!kept.open(QIODevice::NewOnly) || kept.write(content) != content.size() || !kept.flush())
         return std::nullopt;
     return path;
 }

@@ -15,8 +15,8 @@ public:
 
     // False when the store cannot be read or written; the caller skips the group.
     bool isOpen() const;
-    // True when nothing at all is stored below this key.
-    bool isEmpty() const;
+    // True when anything at all is stored below this key.
+    bool hasValues() const;
 
     // nullopt when missing or not a 32-bit integer.
     std::optional<qint32> readInteger(const QString &name) const;

@@ -198,7 +198,7 @@ bool SettingsStore::LoadSettings(int copy)
 bool SettingsStore::HasStoredSettings(int copy)
 {
     SettingsKey key(copyKey(copy));
-    return key.isOpen() && !key.isEmpty();
+    return key.isOpen() && key.hasValues();
 }
 
 std::optional<QByteArray> SettingsStore::TakeSnapshot()
