@@ -3,7 +3,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
-#include "datapath/SendEngine.h"
+#include "sending/SendEngine.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "support/TestEnv.h"

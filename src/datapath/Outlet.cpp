@@ -1,16 +1,14 @@
 #include "datapath/Outlet.h"
 
-#include "controls/CounterLabel.h"
 #include "net/ClientTable.h"
+#include "net/Options.h"
 
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTcpSocket>
 
 const QString Outlet::kUdpFailed = QStringLiteral("数据发往UDP网络失败");
 
-Outlet::Outlet(const Controls &c, const Endpoints &endpoints, ClientTable &clients)
-    : m_c(c), m_endpoints(endpoints), m_clients(clients), m_udp(endpoints.IdUDPClient),
+Outlet::Outlet(const Parts &parts, const Endpoints &endpoints)
+    : m_p(parts), m_endpoints(endpoints), m_udp(endpoints.IdUDPClient),
       m_stalled([](QTcpSocket *socket) { socket->abort(); })
 {
 }
@@ -21,7 +19,12 @@ qint64 Outlet::write(QTcpSocket *socket, Payload payload)
                          : socket->write(payload.view.data(), payload.view.size());
 }
 
-Outlet::Written Outlet::writeTo(ClientRecord &client, Payload payload)
+void Outlet::told(QTcpSocket *socket, QByteArrayView bytes, Cause cause)
+{
+    m_p.traffic->tell(Direction::Out, Side::Tcp, cause, Traffic::connectionOf(socket), bytes);
+}
+
+Outlet::Written Outlet::writeTo(ClientRecord &client, Payload payload, Cause cause)
 {
     if (!client.connection)
         return Written::Failed;
@@ -29,7 +32,7 @@ Outlet::Written Outlet::writeTo(ClientRecord &client, Payload payload)
         return Written::Stalled;
     if (write(client.connection, payload) < 0)
         return Written::Failed;
-    m_c.lbTX->add(payload.view.size());
+    told(client.connection, payload.view, cause);
     return Written::Done;
 }
 
@@ -41,11 +44,11 @@ bool Outlet::stalled(QTcpSocket *socket)
     return true;
 }
 
-bool Outlet::writeToAllClients(Payload payload)
+bool Outlet::writeToAllClients(Payload payload, Cause cause)
 {
     bool all = true;
-    m_clients.forEachConnected([&](ClientRecord &r) {
-        const Written written = writeTo(r, payload);
+    m_p.table->forEachConnected([&](ClientRecord &r) {
+        const Written written = writeTo(r, payload, cause);
         all = all && written == Written::Done;
         // A stalled client has left the table before anything was written to it, so
         // the others still get the payload; a failed write ends the walk.
@@ -56,14 +59,12 @@ bool Outlet::writeToAllClients(Payload payload)
 
 void Outlet::selectFirstClientIfNone()
 {
-    if (m_c.lbTCPClient->count() > 0 && m_c.lbTCPClient->selectedItems().isEmpty())
-        m_c.lbTCPClient->setCurrentRow(0);
+    m_p.list->selectFirstIfNone();
 }
 
 QString Outlet::selectedClient() const
 {
-    const QList<QListWidgetItem *> selected = m_c.lbTCPClient->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    return m_p.list->selected();
 }
 
 int Outlet::selectedRecord()
@@ -71,20 +72,20 @@ int Outlet::selectedRecord()
     selectFirstClientIfNone();
     const QString selected = selectedClient();
     // A freed record holds handle 0 and matches no entry.
-    return selected.isEmpty() ? -1 : m_clients.find(selected);
+    return selected.isEmpty() ? -1 : m_p.table->find(selected);
 }
 
-bool Outlet::writeToRecord(int index, Payload payload)
+bool Outlet::writeToRecord(int index, Payload payload, Cause cause)
 {
-    return index < 0 || writeTo(m_clients.record(index), payload) == Written::Done;
+    return index < 0 || writeTo(m_p.table->record(index), payload, cause) == Written::Done;
 }
 
-bool Outlet::writeToSelectedClient(Payload payload)
+bool Outlet::writeToSelectedClient(Payload payload, Cause cause)
 {
-    return writeToRecord(selectedRecord(), payload);
+    return writeToRecord(selectedRecord(), payload, cause);
 }
 
-bool Outlet::writeToServer(Payload payload)
+bool Outlet::writeToServer(Payload payload, Cause cause)
 {
     // A connection still being set up takes nothing; a socket error goes to the
     // connection's own error handling, so the send counts and goes on either way.
@@ -95,18 +96,18 @@ bool Outlet::writeToServer(Payload payload)
         if (write(socket, payload) < 0)
             return false;
     }
-    m_c.lbTX->add(payload.view.size());
+    told(socket, payload.view, cause);
     return true;
 }
 
-int Outlet::sendUdp(const QByteArrayView *payloads, int count)
+int Outlet::sendUdp(const QByteArrayView *payloads, int count, Cause cause)
 {
-    const int sent =
-        m_udp.send(m_c.edtUDPRemoteIP->text(), m_c.edtUDPRemotePort->text(), payloads, count);
-    qint64 bytes = 0;
-    for (int i = 0; i < sent; ++i)
-        bytes += payloads[i].size();
-    if (sent > 0)
-        m_c.lbUDPTX->add(bytes);
+    const int sent = m_udp.send(m_p.destination->udpRemoteHost(),
+                                m_p.destination->udpRemotePort(), payloads, count);
+    if (sent > 0) {
+        const Connection path = m_udp.path();
+        for (int i = 0; i < sent; ++i)
+            m_p.traffic->tell(Direction::Out, Side::Udp, cause, path, payloads[i]);
+    }
     return sent;
 }

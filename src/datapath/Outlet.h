@@ -2,29 +2,28 @@
 
 #include "datapath/UdpSender.h"
 #include "net/Endpoints.h"
+#include "net/Traffic.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
 
+class ClientList;
 class ClientTable;
 struct ClientRecord;
-class CounterLabel;
-class QLineEdit;
-class QListWidget;
 class QTcpSocket;
+class UdpDestination;
 
 // The one way out for every sender: the send button, the keys typed into the
 // panes, the relay, the list, the timers and file send. Each write that leaves
-// is counted on its side's TX counter.
+// is told as traffic, with the cause the sender gives.
 class Outlet {
 public:
-    struct Controls {
-        QListWidget *lbTCPClient = nullptr;
-        QLineEdit *edtUDPRemoteIP = nullptr;
-        QLineEdit *edtUDPRemotePort = nullptr;
-        CounterLabel *lbTX = nullptr;
-        CounterLabel *lbUDPTX = nullptr;
+    struct Parts {
+        ClientTable *table = nullptr;
+        ClientList *list = nullptr;
+        UdpDestination *destination = nullptr;
+        Traffic *traffic = nullptr;
     };
 
     static const QString kUdpFailed;
@@ -42,7 +41,7 @@ public:
         const QByteArray *whole = nullptr;
     };
 
-    Outlet(const Controls &c, const Endpoints &endpoints, ClientTable &clients);
+    Outlet(const Parts &parts, const Endpoints &endpoints);
 
     // How a connection found holding kMaxUnsent fails: through its own error handling
     // (the default only aborts it). A server-role client must have left the client
@@ -51,26 +50,26 @@ public:
 
     // Every client in use, in table order; false when a write failed (the walk
     // stops there) or a client had stalled (it is failed and the walk goes on).
-    bool writeToAllClients(Payload payload);
-    // The selected entry of lbTCPClient, after selectFirstClientIfNone(); true
+    bool writeToAllClients(Payload payload, Cause cause);
+    // The selected entry of the client list, after selectFirstClientIfNone(); true
     // when there is no entry or no record matches it.
-    bool writeToSelectedClient(Payload payload);
+    bool writeToSelectedClient(Payload payload, Cause cause);
     // The record of the selected entry, after selectFirstClientIfNone(); -1 when there
     // is no entry or no record matches it. For a caller that writes many times while
     // the selection cannot change.
     int selectedRecord();
     // The record found by selectedRecord(), or nothing when it is -1; as
     // writeToSelectedClient().
-    bool writeToRecord(int index, Payload payload);
+    bool writeToRecord(int index, Payload payload, Cause cause);
     // The client role's connection; false when it refused the write outright. A stalled
     // connection takes nothing and is not counted: its error handling reports it.
-    bool writeToServer(Payload payload);
-    // One datagram to the UDP destination edits; false when it did not leave whole.
-    bool sendUdp(QByteArrayView payload) { return sendUdp(&payload, 1) == 1; }
-    // Datagrams in order to the UDP destination edits, in as few system calls as the
+    bool writeToServer(Payload payload, Cause cause);
+    // One datagram to the UDP destination; false when it did not leave whole.
+    bool sendUdp(QByteArrayView payload, Cause cause) { return sendUdp(&payload, 1, cause) == 1; }
+    // Datagrams in order to the UDP destination, in as few system calls as the
     // platform allows; stops at the first that does not leave whole and returns how
     // many did.
-    int sendUdp(const QByteArrayView *payloads, int count);
+    int sendUdp(const QByteArrayView *payloads, int count, Cause cause);
 
     // With clients listed and none selected, the first entry becomes selected and
     // stays so, visibly.
@@ -80,14 +79,14 @@ public:
 
 private:
     enum class Written { Done, Failed, Stalled };
-    Written writeTo(ClientRecord &client, Payload payload);
+    Written writeTo(ClientRecord &client, Payload payload, Cause cause);
+    void told(QTcpSocket *socket, QByteArrayView bytes, Cause cause);
     // True when the connection holds kMaxUnsent unsent: it has been failed.
     bool stalled(QTcpSocket *socket);
     static qint64 write(QTcpSocket *socket, Payload payload);
 
-    const Controls m_c;
+    const Parts m_p;
     const Endpoints &m_endpoints;
-    ClientTable &m_clients;
     UdpSender m_udp;
     std::function<void(QTcpSocket *)> m_stalled;
 };

@@ -1,33 +1,18 @@
 #include "datapath/RelayEngine.h"
 
-#include "controls/Captions.h"
-#include "controls/CheckGroup.h"
-#include "controls/CounterLabel.h"
-#include "controls/OptionItems.h"
-#include "controls/RadioGroup.h"
-#include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
 #include "net/ClientTable.h"
 #include "net/DirectRead.h"
+#include "net/Options.h"
 #include "net/ServerClients.h"
+#include "net/UdpListener.h"
 #include "platform/Alerts.h"
-#include "platform/SocketCalls.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QListWidget>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUdpSocket>
 #include <algorithm>
 #include <cstring>
-
-const QString RelayEngine::kPaneTrimmed =
-    QStringLiteral("接收区的内容已达1 GiB，较早的一半已清除；转发和计数照常进行");
 
 namespace {
 
@@ -35,49 +20,17 @@ const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端
 const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
 // Arrivals handled in one turn of the event loop before the window gets a turn.
 constexpr int kArrivalsPerTurn = 256;
-constexpr int kAutoClearLines = 50;
 } // namespace
 
-RelayEngine::RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients,
-                         Outlet &outlet, Alerts &alerts, QObject *parent)
-    : QObject(parent), m_c(c), m_endpoints(endpoints), m_clients(clients), m_outlet(outlet),
-      m_alerts(alerts), m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, Qt::Uninitialized),
+RelayEngine::RelayEngine(const Parts &parts, const Endpoints &endpoints, QObject *parent)
+    : QObject(parent), m_p(parts), m_endpoints(endpoints),
+      m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, Qt::Uninitialized),
       m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), Qt::Uninitialized)
 {
-    connect(m_endpoints.IdUDPServer, &QAbstractSocket::stateChanged, this,
-            &RelayEngine::watchUdpEndpoint);
     DirectRead::prepare(m_endpoints.TCPClient);
     for (int i = 0; i < kBatch; ++i)
         m_udpIn[i] = {m_udpBuffer.data() + qsizetype(i) * (kMaxArrival + 1), kMaxArrival + 1, 0,
                       false};
-    for (ReceivePane *pane : {m_c.mmReceive, m_c.mmReceiveUDP}) {
-        connect(pane, &ReceivePane::trimmed, this, [this] {
-            // One box at a time, however fast a flood fills the panes meanwhile.
-            if (m_trimBoxOpen)
-                return;
-            m_trimBoxOpen = true;
-            warn(kPaneTrimmed);
-            m_trimBoxOpen = false;
-        });
-    }
-}
-
-RelayEngine::~RelayEngine()
-{
-    if (m_udpFd >= 0)
-        SocketCalls::closeDuplicate(m_udpFd);
-}
-
-void RelayEngine::display(ReceivePane *pane, QByteArrayView chunk, bool normaliseLineBreaks)
-{
-    if (m_c.btnStopDisplay->text() != Captions::kShowing)
-        return;
-    if (m_c.cbAutoClear->isChecked() && pane->lineCount() > kAutoClearLines)
-        pane->clear();
-    if (m_c.cbHexDisplay->isChecked())
-        pane->appendHexDisplay(chunk, normaliseLineBreaks);
-    else
-        pane->appendBytes(chunk, normaliseLineBreaks);
 }
 
 void RelayEngine::TCPServerClientRead(QTcpSocket *client)
@@ -96,6 +49,7 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
     // the UDP side gather in the buffer and leave together; each is shown and counted
     // once its datagram's fate is known, so a box still comes right after its own.
     QPointer<QTcpSocket> guard(socket);
+    const Connection path = Traffic::connectionOf(socket);
     std::array<QByteArrayView, kBatch> batch;
     int pending = 0;
     qint64 waiting = -1;
@@ -113,7 +67,7 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
                     routed = true;
                 }
                 if (!forward) {
-                    tcpArrival(QByteArrayView(slot, size), role);
+                    tcpArrival(QByteArrayView(slot, size), path);
                     continue;
                 }
                 batch[pending++] = QByteArrayView(slot, size);
@@ -122,7 +76,7 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
             }
         }
         if (pending > 0) {
-            const int held = forwardBatch(socket, role, batch.data(), pending);
+            const int held = forwardBatch(socket, path, batch.data(), pending);
             pending = 0;
             if (held >= 0) {
                 // A box was open: the route, the selection and the socket may differ now.
@@ -152,13 +106,13 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
 bool RelayEngine::forwardsToUdp(QTcpSocket *socket, Role role)
 {
     if (role == Role::Client)
-        return !m_c.cgClientIO->isChecked(ClientIO::NoForwardToUdp);
-    switch (m_c.rgInboundTCP->selected<InboundTcp>()) {
+        return !m_p.options->clientIO(ClientIO::NoForwardToUdp);
+    switch (m_p.options->inboundTcp()) {
     case InboundTcp::AllClientsToUdp:
         return true;
     case InboundTcp::SelectedClientToUdp: {
-        m_outlet.selectFirstClientIfNone();
-        const QString selected = m_outlet.selectedClient();
+        m_p.outlet->selectFirstClientIfNone();
+        const QString selected = m_p.outlet->selectedClient();
         return !selected.isEmpty() && selected == ServerClients::entryTextOf(socket);
     }
     default:
@@ -181,27 +135,26 @@ qint64 RelayEngine::takeArrival(QTcpSocket *socket, char *into, qint64 &waiting)
     return DirectRead::read(socket, into, kMaxArrival, waiting);
 }
 
-void RelayEngine::tcpArrival(QByteArrayView chunk, Role role)
+void RelayEngine::tcpArrival(QByteArrayView chunk, const Connection &path)
 {
-    // The client role's pane shows line breaks normalised, the server role's as sent.
-    display(m_c.mmReceive, chunk, role == Role::Client);
-    m_c.lbRX->add(chunk.size());
+    m_p.traffic->tell(Direction::In, Side::Tcp, Cause::Arrival, path, chunk);
 }
 
-int RelayEngine::forwardBatch(QTcpSocket *socket, Role role, const QByteArrayView *batch, int count)
+int RelayEngine::forwardBatch(QTcpSocket *socket, const Connection &path,
+                              const QByteArrayView *batch, int count)
 {
-    const int sent = m_outlet.sendUdp(batch, count);
+    const int sent = m_p.outlet->sendUdp(batch, count, Cause::Relayed);
     for (int i = 0; i < sent; ++i)
-        tcpArrival(batch[i], role);
+        tcpArrival(batch[i], path);
     m_udpFailing = sent < count;
     if (!m_udpFailing)
         return -1;
-    tcpArrival(batch[sent], role);
+    tcpArrival(batch[sent], path);
     // The rest waits, as unread data would, while the box is open; the buffer may be
     // reused meanwhile.
     const int held = count - sent - 1;
     hold(socket, batch + sent + 1, held);
-    warn(Outlet::kUdpFailed);
+    m_p.alerts->warning(Outlet::kUdpFailed);
     return held;
 }
 
@@ -231,101 +184,77 @@ void RelayEngine::release(const QTcpSocket *socket)
     m_held.erase(it);
 }
 
-void RelayEngine::watchUdpEndpoint()
-{
-    // QUdpSocket stops announcing datagrams for good once a notification has gone
-    // unread, which a handler that yields or waits on a box must do; so the listener
-    // is read through a notifier of our own on a duplicate of its descriptor.
-    QUdpSocket *socket = m_endpoints.IdUDPServer;
-    const bool bound = socket->state() == QAbstractSocket::BoundState;
-    if (bound && !m_udpNotifier) {
-        m_udpFd = SocketCalls::duplicate(socket->socketDescriptor());
-        if (m_udpFd < 0)
-            return;
-        m_udpNotifier = new QSocketNotifier(m_udpFd, QSocketNotifier::Read, this);
-        connect(m_udpNotifier, &QSocketNotifier::activated, this, &RelayEngine::IdUDPServerUDPRead);
-    } else if (!bound && m_udpNotifier) {
-        // Closing may happen inside the notifier's own handler.
-        m_udpNotifier->setEnabled(false);
-        m_udpNotifier->deleteLater();
-        m_udpNotifier = nullptr;
-        SocketCalls::closeDuplicate(m_udpFd);
-        m_udpFd = -1;
-    }
-}
-
 void RelayEngine::IdUDPServerUDPRead()
 {
     // A batch of datagrams at a time, each handled to its end before the next; while a
     // handler waits on a message box the rest of the batch waits here, and what has
     // not been taken stays in the kernel's buffer.
-    QPointer<QSocketNotifier> notifier = m_udpNotifier;
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
+    UdpListener &udp = *m_p.udp;
+    const quint64 session = udp.session();
+    udp.setAnnouncing(false);
     m_udpTarget = kUnknown;
-    for (int n = 0; n < kArrivalsPerTurn && notifier == m_udpNotifier;) {
+    const Address4 local = udp.local();
+    for (int n = 0; n < kArrivalsPerTurn && udp.session() == session;) {
         const int wanted = std::min(kBatch, kArrivalsPerTurn - n);
-        const int taken = SocketCalls::receiveDatagrams(m_udpFd, m_udpIn.data(), wanted);
+        const int taken = udp.receive(m_udpIn.data(), wanted);
         // A box may close the listener; what it held is gone with it.
-        for (int i = 0; i < taken && notifier == m_udpNotifier; ++i, ++n) {
+        for (int i = 0; i < taken && udp.session() == session; ++i, ++n) {
             const SocketCalls::InDatagram &d = m_udpIn[i];
             if (d.cut || d.size > kMaxArrival)
                 continue; // too large for the listener: dropped unseen
-            datagram(QByteArrayView(d.data, d.size));
+            datagram(QByteArrayView(d.data, d.size), {local, {d.fromAddress, d.fromPort}});
         }
         if (taken < wanted)
             break; // nothing more for now
     }
     flushTcp();
     // More left after this turn: the level-triggered notifier calls again.
-    if (notifier && notifier == m_udpNotifier)
-        notifier->setEnabled(true);
+    if (udp.session() == session)
+        udp.setAnnouncing(true);
 }
 
 void RelayEngine::flushTcp()
 {
     // What this turn forwarded leaves now, in one write per connection, instead of
     // waiting for the event loop's next turn.
-    if (m_c.rbClient->isChecked())
+    if (m_p.options->role() == Role::Client)
         m_endpoints.TCPClient->flush();
-    m_clients.forEachConnected([](ClientRecord &r) {
+    m_p.table->forEachConnected([](ClientRecord &r) {
         if (r.connection)
             r.connection->flush();
         return true;
     });
 }
 
-void RelayEngine::datagram(QByteArrayView data)
+int RelayEngine::udpTarget()
 {
-    display(m_c.mmReceiveUDP, data, true);
-    m_c.lbUDPRX->add(data.size());
+    if (m_udpTarget == kUnknown || m_udpTargetBoxes != m_p.alerts->count()) {
+        m_udpTarget = m_p.outlet->selectedRecord();
+        m_udpTargetBoxes = m_p.alerts->count();
+    }
+    return m_udpTarget;
+}
 
-    if (m_c.rbServer->isChecked() && m_c.lbTCPClient->count() > 0) {
+void RelayEngine::datagram(QByteArrayView data, const Connection &path)
+{
+    m_p.traffic->tell(Direction::In, Side::Udp, Cause::Arrival, path, data);
+
+    if (m_p.options->role() == Role::Server && m_p.list->count() > 0) {
         bool written = true;
-        switch (m_c.rgInboundUDP->selected<InboundUdp>()) {
+        switch (m_p.options->inboundUdp()) {
         case InboundUdp::AllClients:
-            written = m_outlet.writeToAllClients(data);
+            written = m_p.outlet->writeToAllClients(data, Cause::Relayed);
             break;
         case InboundUdp::SelectedClient:
-            if (m_udpTarget == kUnknown)
-                m_udpTarget = m_outlet.selectedRecord();
-            written = m_outlet.writeToRecord(m_udpTarget, data);
+            written = m_p.outlet->writeToRecord(udpTarget(), data, Cause::Relayed);
             break;
         default:
             break;
         }
         if (!written)
-            warn(kClientsFailed);
+            m_p.alerts->warning(kClientsFailed);
     }
-    if (m_c.rbClient->isChecked() && !m_c.cgClientIO->isChecked(ClientIO::NoForwardToTcp) &&
-        !m_outlet.writeToServer(data))
-        warn(kServerFailed);
-}
-
-void RelayEngine::warn(const QString &text)
-{
-    m_alerts.warning(text);
-    // While the box was open the selection and the clients may have changed.
-    m_udpTarget = kUnknown;
+    if (m_p.options->role() == Role::Client && !m_p.options->clientIO(ClientIO::NoForwardToTcp) &&
+        !m_p.outlet->writeToServer(data, Cause::Relayed))
+        m_p.alerts->warning(kServerFailed);
 }

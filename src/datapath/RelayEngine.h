@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/Endpoints.h"
+#include "net/Traffic.h"
 #include "platform/SocketCalls.h"
 
 #include <QByteArrayView>
@@ -10,54 +11,37 @@
 #include <QSet>
 #include <array>
 
-class Alerts;
-class CheckGroup;
+class ClientList;
 class ClientTable;
-class CounterLabel;
+class CountedAlerts;
+class ForwardOptions;
 class Outlet;
-class QCheckBox;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-class QSocketNotifier;
 class QTcpSocket;
-class RadioGroup;
-class ReceivePane;
+class UdpListener;
 
-// Everything that arrives: shown, counted, then forwarded to the other side.
+// Everything that arrives: told (shown, counted), then forwarded to the other side.
 class RelayEngine : public QObject {
     Q_OBJECT
 public:
-    struct Controls {
-        QRadioButton *rbServer = nullptr;
-        QRadioButton *rbClient = nullptr;
-        QListWidget *lbTCPClient = nullptr;
-        RadioGroup *rgInboundTCP = nullptr;
-        RadioGroup *rgInboundUDP = nullptr;
-        CheckGroup *cgClientIO = nullptr;
-        ReceivePane *mmReceive = nullptr;
-        ReceivePane *mmReceiveUDP = nullptr;
-        QPushButton *btnStopDisplay = nullptr;
-        QCheckBox *cbAutoClear = nullptr;
-        QCheckBox *cbHexDisplay = nullptr;
-        CounterLabel *lbRX = nullptr;
-        CounterLabel *lbUDPRX = nullptr;
+    struct Parts {
+        ForwardOptions *options = nullptr;
+        ClientTable *table = nullptr;
+        ClientList *list = nullptr;
+        Outlet *outlet = nullptr;
+        UdpListener *udp = nullptr;
+        Traffic *traffic = nullptr;
+        CountedAlerts *alerts = nullptr;
     };
 
     // The largest datagram the UDP side accepts, and the largest TCP chunk.
     static constexpr int kMaxArrival = 8192;
     // Arrivals taken, or datagrams sent, in one system call where the platform allows.
     static constexpr int kBatch = 64;
-    // Told when a receive pane has dropped its oldest half to stay within its limit.
-    static const QString kPaneTrimmed;
 
-    RelayEngine(const Controls &c, const Endpoints &endpoints, ClientTable &clients, Outlet &outlet,
-                Alerts &alerts, QObject *parent = nullptr);
+    RelayEngine(const Parts &parts, const Endpoints &endpoints, QObject *parent = nullptr);
 
     void TCPServerClientRead(QTcpSocket *client);
     void TCPClientRead();
-    ~RelayEngine() override;
-
     void IdUDPServerUDPRead();
 
 private:
@@ -68,30 +52,23 @@ private:
         QMetaObject::Connection closed, gone;
     };
 
-    void display(ReceivePane *pane, QByteArrayView chunk, bool normaliseLineBreaks);
     void readTcp(QTcpSocket *socket, Role role);
     bool forwardsToUdp(QTcpSocket *socket, Role role);
     qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
-    void tcpArrival(QByteArrayView chunk, Role role);
+    void tcpArrival(QByteArrayView chunk, const Connection &path);
     // -1 when every arrival left; else the box was shown and this many wait for the
     // next read.
-    int forwardBatch(QTcpSocket *socket, Role role, const QByteArrayView *batch, int count);
+    int forwardBatch(QTcpSocket *socket, const Connection &path, const QByteArrayView *batch,
+                     int count);
     void hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
     void release(const QTcpSocket *socket);
-    void datagram(QByteArrayView data);
-    void warn(const QString &text);
-
-    void watchUdpEndpoint();
+    void datagram(QByteArrayView data, const Connection &path);
+    // The record of the selected client, looked up again after any box.
+    int udpTarget();
     void flushTcp();
 
-    const Controls m_c;
+    const Parts m_p;
     const Endpoints &m_endpoints;
-    ClientTable &m_clients;
-    Outlet &m_outlet;
-    Alerts &m_alerts;
-
-    QSocketNotifier *m_udpNotifier = nullptr;
-    qintptr m_udpFd = -1;
 
     // Reused for every read: TCP arrivals waiting to leave as one batch, and datagrams
     // taken in one call (one byte more each than the largest accepted).
@@ -103,9 +80,10 @@ private:
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;
-    bool m_trimBoxOpen = false;
     // The record of the selected client, looked up once a read turn and again after
-    // a box; kUnknown until then.
+    // a box (while a box is open the selection and the clients may change); kUnknown
+    // until then.
     static constexpr int kUnknown = -2;
     int m_udpTarget = kUnknown;
+    quint64 m_udpTargetBoxes = 0;
 };

@@ -51,6 +51,12 @@ void UdpSender::parse(const QString &host, const QString &portText)
     m_expiry.setRemainingTime(kNameLookupMs);
 }
 
+Connection UdpSender::path() const
+{
+    return {{m_socket->localAddress().toIPv4Address(), m_socket->localPort()},
+            {m_address.toIPv4Address(), quint16(m_port)}};
+}
+
 int UdpSender::send(const QString &host, const QString &portText, const QByteArrayView *payloads,
                     int count)
 {

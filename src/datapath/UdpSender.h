@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/Traffic.h"
+
 #include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -18,6 +20,8 @@ public:
     // the port text is no port or the host cannot be resolved.
     int send(const QString &host, const QString &portText, const QByteArrayView *payloads,
              int count);
+    // The path of the last datagrams sent: this socket's end and the destination.
+    Connection path() const;
 
 private:
     bool open();

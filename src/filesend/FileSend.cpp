@@ -4,11 +4,11 @@
 #include "bytes/HexCodec.h"
 #include "controls/Assign.h"
 #include "controls/FileNameEdit.h"
-#include "controls/OptionItems.h"
+#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
-#include "datapath/SendEngine.h"
+#include "sending/SendEngine.h"
 #include "filesend/FilePayload.h"
 #include "platform/Alerts.h"
 
@@ -90,6 +90,7 @@ std::optional<QByteArray> FileSend::readFile()
 void FileSend::btnSendFileClick()
 {
     SendEngine::FailurePolicy policy;
+    policy.cause = Cause::FileSend;
     policy.tcpFailed = kTcpFailed;
     if (!m_engine.checkBound(policy))
         return;
@@ -135,7 +136,7 @@ void FileSend::sendUdpPart(const QByteArray &payload)
     m_c.btnSendFile->setEnabled(false);
     m_c.btnSendData->setEnabled(false);
 
-    if (!m_outlet.sendUdp(payload)) {
+    if (!m_outlet.sendUdp(payload, Cause::FileSend)) {
         m_alerts.warning(kUdpFailed);
         enableSenders();
         return;

@@ -1,59 +1,48 @@
 #pragma once
 
-#include "controls/BindingEdits.h"
 #include "net/Endpoints.h"
 
 #include <QAbstractSocket>
 #include <QObject>
-#include <functional>
 
 class Alerts;
+class BindingOptions;
+class BindingView;
+class ClientList;
 class ClientTable;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-class QWidget;
 class ServerClients;
-class SettingsStore;
-class Shape;
-class TitledPanel;
+class UdpListener;
 
-// Binding and unbinding of the endpoints, the role switch, and the events of the
-// client role's connection.
+// The session: binding and unbinding the endpoints in the role chosen, and the
+// events of the client role's connection.
 //
-// The binding state is the caption of btnActivate; this class keeps no copy of it.
-// Its only own state is about the client connection's events: whether the program
-// itself is closing the connection (Qt's disconnected signal is then ignored and
-// the caller runs the handling itself), whether a start is under way (an error
-// reported inside connectToHost is a failed start), and the remainder of an error's
-// handling that runs once the error's report has returned.
+// The binding state is kept by the view (the window's btnActivate caption); this
+// class keeps no copy of it. Its only own state is about the client connection's
+// events: whether the program itself is closing the connection (Qt's disconnected
+// signal is then ignored and the caller runs the handling itself), whether a start
+// is under way (an error reported inside connectToHost is a failed start), and the
+// remainder of an error's handling that runs once the error's report has returned.
 class Binding : public QObject {
     Q_OBJECT
 public:
-    struct Controls : BindingEdits {
-        QPushButton *btnActivate = nullptr;
-        Shape *shBinding = nullptr;
-        Shape *shBindingIn = nullptr;
-        TitledPanel *pnSetting = nullptr;
-        QLabel *pnStatus = nullptr;
-        QListWidget *lbTCPClient = nullptr;
-        QWidget *pnServerIO = nullptr;
-        QWidget *pnClientIO = nullptr;
-        QWidget *pnConnectionList = nullptr;
+    struct Parts {
+        BindingOptions *options = nullptr;
+        BindingView *view = nullptr;
+        ClientTable *table = nullptr;
+        ClientList *list = nullptr;
+        ServerClients *clients = nullptr;
+        UdpListener *udp = nullptr;
+        Alerts *alerts = nullptr;
     };
 
-    Binding(const Controls &c, ClientTable &table, const Endpoints &endpoints,
-            ServerClients &clients, Alerts &alerts, SettingsStore &store,
-            std::function<int()> copyNumber, QWidget *form, QObject *parent = nullptr);
+    Binding(const Parts &parts, const Endpoints &endpoints, QObject *parent = nullptr);
 
-    void btnActivateClick();
-    void rbServerClick();
-    void rbClientClick();
-    void pnIOSettingChangeRollState();
-    void edtRemoteIPKeyPress(char &key);
-    void edtUDPPortKeyPress(char &key);
+    // Opens the UDP listener and the TCP end of the role; on failure tells why and
+    // shows the unbound state.
+    void bind();
+    void unbind();
+    // The server role's clients forgotten: the list and the table emptied.
+    void emptyClients();
 
     // TCPClient's connected, disconnected and errorOccurred signals.
     void TCPClientConnect();
@@ -63,34 +52,17 @@ public:
     // socket error, once however many writes find it so.
     void TCPClientStalled();
 
-    void ShowBoundState();
-    void ShowUnboundState();
-
     static const QString kCannotConnect;
     static const QString kDisconnected;
 
-    // The window caption; the taskbar shows it as the application title.
-    void setCaption(const QString &caption);
-
 private:
-    void bind();
-    void unbind();
-    bool openUdp(quint16 port);
-    void closeUdp();
     // Ends the client connection or attempt without running TCPClientDisconnect;
     // true when an established connection ended.
     bool closeClient();
     void finishClientError();
-    void emptyClients();
 
-    const Controls m_c;
-    ClientTable &m_table;
+    const Parts m_p;
     const Endpoints &m_endpoints;
-    ServerClients &m_clients;
-    Alerts &m_alerts;
-    SettingsStore &m_store;
-    std::function<int()> m_copyNumber;
-    QWidget *m_form;
 
     bool m_closingClient = false;
     bool m_starting = false;

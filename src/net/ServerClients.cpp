@@ -2,12 +2,10 @@
 
 #include "net/ClientTable.h"
 #include "net/DirectRead.h"
+#include "net/Options.h"
 
-#include <QAction>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QItemSelectionModel>
-#include <QListWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -36,9 +34,9 @@ QString ServerClients::entryTextOf(const QTcpSocket *socket)
     return ClientTable::entryText(handleOf(socket), socket->property(kAddress).toString());
 }
 
-ServerClients::ServerClients(const Controls &c, ClientTable &table, QTcpServer *server,
+ServerClients::ServerClients(ClientTable &table, ClientList &list, QTcpServer *server,
                              QObject *parent)
-    : QObject(parent), m_c(c), m_table(table), m_server(server)
+    : QObject(parent), m_table(table), m_list(list), m_server(server)
 {
 }
 
@@ -81,7 +79,7 @@ void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError e) { TCPServerClientError(socket, e); });
 
-    m_c.lbTCPClient->addItem(r.entryText());
+    m_list.add(r.entryText());
 }
 
 void ServerClients::hostLookedUp(const QHostInfo &info)
@@ -100,7 +98,7 @@ void ServerClients::hostLookedUp(const QHostInfo &info)
 
 void ServerClients::TCPServerClientDisconnect(QTcpSocket *socket)
 {
-    removeEntry(entryTextOf(socket));
+    m_list.remove(entryTextOf(socket));
     const qint32 handle = handleOf(socket);
     for (int i = 0; i <= m_table.highWater(); ++i) {
         ClientRecord &r = m_table.record(i);
@@ -121,23 +119,16 @@ void ServerClients::TCPServerClientError(QTcpSocket *socket, QAbstractSocket::So
     for (int i = 0; i <= m_table.highWater(); ++i) {
         ClientRecord &r = m_table.record(i);
         if (r.handle == handle) {
-            removeEntry(r.entryText());
+            m_list.remove(r.entryText());
             r.release();
         }
     }
     drop(socket); // forgotten and closed: no unlisted connection stays open
 }
 
-void ServerClients::pmClearConnectPopup()
-{
-    const bool any = m_c.lbTCPClient->count() > 0;
-    m_c.miDisconnect->setEnabled(any);
-    m_c.miSelectConnect->setEnabled(any);
-}
-
 void ServerClients::miDisconnectClick()
 {
-    m_c.lbTCPClient->clear();
+    m_list.clear();
     m_table.setHighWater(0);
     for (int i = 0; i < ClientTable::kRecords; ++i) {
         ClientRecord &r = m_table.record(i);
@@ -151,17 +142,16 @@ void ServerClients::miDisconnectClick()
 
 void ServerClients::miSelectConnectClick()
 {
-    const QList<QListWidgetItem *> selected = m_c.lbTCPClient->selectedItems();
-    if (selected.isEmpty())
+    const QString text = m_list.selected();
+    if (text.isEmpty())
         return;
-    const QString text = selected.first()->text();
     const int index = m_table.find(text);
     if (index < 0)
         return;
     ClientRecord &r = m_table.record(index);
     TCPServerClientDisconnect(r.connection);
     r.release();
-    removeEntry(text);
+    m_list.remove(text);
 }
 
 void ServerClients::closeListener()
@@ -179,20 +169,4 @@ void ServerClients::drop(QTcpSocket *socket)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-}
-
-void ServerClients::removeEntry(const QString &text)
-{
-    QListWidget *list = m_c.lbTCPClient;
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->text() == text) {
-            // Qt's view would move the current entry, and with it the selection, to a
-            // neighbour; a list box leaves nothing selected when its selected entry goes.
-            if (row == list->currentRow())
-                list->selectionModel()->setCurrentIndex(QModelIndex(),
-                                                        QItemSelectionModel::NoUpdate);
-            delete list->takeItem(row);
-            return;
-        }
-    }
 }

@@ -4,14 +4,14 @@
 #include <QObject>
 #include <QTcpSocket> // complete, so that clientRead's argument has a meta type
 
+class ClientList;
 class ClientTable;
-class QAction;
 class QHostInfo;
-class QListWidget;
 class QTcpServer;
 
-// The server role's accepted clients: entering them into the client table and
-// lbTCPClient, forgetting them when they go or fail, and the popup menu of the list.
+// The server role's accepted clients: entering them into the client table and the
+// client list, forgetting them when they go or fail, and the commands of the list's
+// popup menu.
 //
 // Hook for reading: the relay connects to clientRead(), which is emitted on readyRead
 // of every accepted client that is in the table. (The client role's TCPClient is a
@@ -23,13 +23,7 @@ class QTcpServer;
 class ServerClients : public QObject {
     Q_OBJECT
 public:
-    struct Controls {
-        QListWidget *lbTCPClient = nullptr;
-        QAction *miDisconnect = nullptr;
-        QAction *miSelectConnect = nullptr;
-    };
-
-    ServerClients(const Controls &c, ClientTable &table, QTcpServer *server,
+    ServerClients(ClientTable &table, ClientList &list, QTcpServer *server,
                   QObject *parent = nullptr);
 
     // On QTcpServer::newConnection: enters every pending connection.
@@ -38,7 +32,6 @@ public:
     void TCPServerClientConnect(QTcpSocket *socket);
     void TCPServerClientDisconnect(QTcpSocket *socket);
     void TCPServerClientError(QTcpSocket *socket, QAbstractSocket::SocketError error);
-    void pmClearConnectPopup();
     void miDisconnectClick();
     void miSelectConnectClick();
 
@@ -59,9 +52,8 @@ private slots:
 
 private:
     void drop(QTcpSocket *socket);
-    void removeEntry(const QString &text);
 
-    const Controls m_c;
     ClientTable &m_table;
+    ClientList &m_list;
     QTcpServer *m_server;
 };

@@ -2,7 +2,7 @@
 
 #include "bytes/HexCodec.h"
 #include "controls/Assign.h"
-#include "datapath/SendEngine.h"
+#include "sending/SendEngine.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -63,9 +63,10 @@ void SendList::showInSendArea(int entry)
     m_c.mmSendData->setPlainText(m_c.edt[entry - 1]->text());
 }
 
-void SendList::SendListEntry(int entry)
+void SendList::SendListEntry(int entry, Cause cause)
 {
     SendEngine::FailurePolicy policy;
+    policy.cause = cause;
     policy.stop = [this] { switchCycleSendOff(); };
     policy.serverTcpFailureEnds = true;
     policy.clientTcpFailureEnds = true;

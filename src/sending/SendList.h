@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ListEntries.h"
+#include "net/Traffic.h"
 
 #include <QObject>
 #include <functional>
@@ -39,7 +40,7 @@ public:
     // Sends entry k as the send button would, with the list's own rules: the cut
     // text, the send area made to show the entry, cycle send switched off before
     // every refusal or failure, and every failure ending the send.
-    void SendListEntry(int entry);
+    void SendListEntry(int entry, Cause cause = Cause::ListEntry);
 
     // The send area and its hex box show entry k, text untrimmed.
     void showInSendArea(int entry);

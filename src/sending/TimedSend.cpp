@@ -1,7 +1,7 @@
 #include "sending/TimedSend.h"
 
 #include "controls/Assign.h"
-#include "datapath/SendEngine.h"
+#include "sending/SendEngine.h"
 #include "platform/Alerts.h"
 #include "sending/SendList.h"
 
@@ -110,7 +110,7 @@ void TimedSend::tmCycleSendTimer()
     m_cycleIndex = entry;
     // Shown before the binding check, so a refused tick still shows its entry.
     m_list.showInSendArea(entry);
-    m_list.SendListEntry(entry);
+    m_list.SendListEntry(entry, Cause::CycleSend);
 }
 
 void TimedSend::edtCycleTimerChange()
@@ -163,6 +163,7 @@ void TimedSend::tmAutoSendTimer()
     if (!scope.entered())
         return;
     SendEngine::FailurePolicy policy;
+    policy.cause = Cause::AutoSend;
     policy.stop = [this] { switchAutoSendOff(); };
     policy.serverTcpFailureEnds = false; // the UDP part still goes, as with the send button
     policy.clientTcpFailureEnds = true;

@@ -2,7 +2,7 @@
 
 #include "controls/Assign.h"
 #include "controls/CheckGroup.h"
-#include "controls/OptionItems.h"
+#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "platform/SettingsKey.h"
 #include "settings/WindowGeometry.h"

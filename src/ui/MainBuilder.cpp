@@ -3,7 +3,7 @@
 #include "controls/CheckGroup.h"
 #include "controls/CounterLabel.h"
 #include "controls/FileNameEdit.h"
-#include "controls/OptionItems.h"
+#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "controls/Shape.h"
 #include "controls/TitledPanel.h"

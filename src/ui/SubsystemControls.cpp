@@ -1,87 +1,198 @@
 #include "ui/SubsystemControls.h"
 
-// Members in the order each struct declares them.
+// A member takes the window's control of the same name, so no two can be swapped.
+#define TAKE(member) s.member = c.member
+
 namespace SubsystemControls {
 
 namespace {
-BindingEdits bindingEdits(const MainControls &c)
+void takeBindingEdits(BindingEdits &s, const MainControls &c)
 {
-    return {c.rbServer,   c.rbClient,       c.edtRemoteIP,     c.edtPort,
-            c.edtUDPPort, c.edtUDPRemoteIP, c.edtUDPRemotePort};
+    TAKE(rbServer);
+    TAKE(rbClient);
+    TAKE(edtRemoteIP);
+    TAKE(edtPort);
+    TAKE(edtUDPPort);
+    TAKE(edtUDPRemoteIP);
+    TAKE(edtUDPRemotePort);
 }
 } // namespace
 
-Binding::Controls binding(const MainControls &c)
+WindowOptions::Controls windowOptions(const MainControls &c)
 {
-    return {bindingEdits(c), c.btnActivate, c.shBinding,  c.shBindingIn, c.pnSetting,
-            c.pnStatus,      c.lbTCPClient, c.pnServerIO, c.pnClientIO,  c.pnConnectionList};
+    WindowOptions::Controls s;
+    TAKE(rbServer);
+    TAKE(rgInboundTCP);
+    TAKE(rgInboundUDP);
+    TAKE(cgClientIO);
+    TAKE(btnStopDisplay);
+    TAKE(cbAutoClear);
+    TAKE(cbHexDisplay);
+    TAKE(edtRemoteIP);
+    TAKE(edtPort);
+    TAKE(edtUDPPort);
+    TAKE(edtUDPRemoteIP);
+    TAKE(edtUDPRemotePort);
+    return s;
 }
 
-ServerClients::Controls serverClients(const MainControls &c)
+BoundStateView::Controls boundStateView(const MainControls &c)
 {
-    return {c.lbTCPClient, c.miDisconnect, c.miSelectConnect};
+    BoundStateView::Controls s;
+    takeBindingEdits(s, c);
+    TAKE(btnActivate);
+    TAKE(shBinding);
+    TAKE(shBindingIn);
+    TAKE(pnSetting);
+    TAKE(pnStatus);
+    return s;
 }
 
-Outlet::Controls outlet(const MainControls &c)
+BindingPanel::Controls bindingPanel(const MainControls &c)
 {
-    return {c.lbTCPClient, c.edtUDPRemoteIP, c.edtUDPRemotePort, c.lbTX, c.lbUDPTX};
+    BindingPanel::Controls s;
+    TAKE(rbServer);
+    TAKE(rbClient);
+    TAKE(edtRemoteIP);
+    TAKE(edtPort);
+    TAKE(btnActivate);
+    TAKE(pnServerIO);
+    TAKE(pnClientIO);
+    TAKE(pnConnectionList);
+    return s;
+}
+
+PaneDisplay::Controls paneDisplay(const MainControls &c)
+{
+    PaneDisplay::Controls s;
+    TAKE(mmReceive);
+    TAKE(mmReceiveUDP);
+    return s;
+}
+
+CounterLabels::Controls counterLabels(const MainControls &c)
+{
+    CounterLabels::Controls s;
+    TAKE(lbRX);
+    TAKE(lbTX);
+    TAKE(lbUDPRX);
+    TAKE(lbUDPTX);
+    return s;
 }
 
 SendEngine::Controls sendEngine(const MainControls &c)
 {
-    return {c.btnActivate, c.rbServer,    c.rbClient,     c.mmSendData,
-            c.cbSendHex,   c.cbBroadcast, c.rgSendOption, c.lbTCPClient};
-}
-
-RelayEngine::Controls relayEngine(const MainControls &c)
-{
-    return {c.rbServer,     c.rbClient,  c.lbTCPClient,  c.rgInboundTCP,   c.rgInboundUDP,
-            c.cgClientIO,   c.mmReceive, c.mmReceiveUDP, c.btnStopDisplay, c.cbAutoClear,
-            c.cbHexDisplay, c.lbRX,      c.lbUDPRX};
+    SendEngine::Controls s;
+    TAKE(btnActivate);
+    TAKE(rbServer);
+    TAKE(rbClient);
+    TAKE(mmSendData);
+    TAKE(cbSendHex);
+    TAKE(cbBroadcast);
+    TAKE(rgSendOption);
+    TAKE(lbTCPClient);
+    return s;
 }
 
 ReceiveBar::Controls receiveBar(const MainControls &c)
 {
-    return {c.mmReceive, c.mmReceiveUDP, c.cbHexDisplay, c.btnStopDisplay};
+    ReceiveBar::Controls s;
+    TAKE(mmReceive);
+    TAKE(mmReceiveUDP);
+    TAKE(cbHexDisplay);
+    TAKE(btnStopDisplay);
+    return s;
 }
 
 SendList::Controls sendList(const MainControls &c)
 {
-    return {c.cb, c.edt, c.mmSendData, c.cbSendHex, c.cbCycleSend};
+    SendList::Controls s;
+    TAKE(cb);
+    TAKE(edt);
+    TAKE(mmSendData);
+    TAKE(cbSendHex);
+    TAKE(cbCycleSend);
+    return s;
 }
 
 TimedSend::Controls timedSend(const MainControls &c)
 {
-    return {c.cbCycleSend, c.edtCycleTimer, c.cbAutoSend, c.edtTimer,
-            c.cbSendHex,   c.btnSendData,   c.btnSendFile};
+    TimedSend::Controls s;
+    TAKE(cbCycleSend);
+    TAKE(edtCycleTimer);
+    TAKE(cbAutoSend);
+    TAKE(edtTimer);
+    TAKE(cbSendHex);
+    TAKE(btnSendData);
+    TAKE(btnSendFile);
+    return s;
 }
 
 SettingsStore::Controls settingsStore(const MainControls &c)
 {
-    return {bindingEdits(c), c.cb,           c.edt,         c.rgSendOption, c.cgClientIO,
-            c.rgInboundUDP,  c.rgInboundTCP, c.cbAutoClear, c.cbHexDisplay};
+    SettingsStore::Controls s;
+    takeBindingEdits(s, c);
+    TAKE(cb);
+    TAKE(edt);
+    TAKE(rgSendOption);
+    TAKE(cgClientIO);
+    TAKE(rgInboundUDP);
+    TAKE(rgInboundTCP);
+    TAKE(cbAutoClear);
+    TAKE(cbHexDisplay);
+    return s;
 }
 
 WindowGeometry::Controls windowGeometry(const MainControls &c)
 {
-    return {c.pnReceive, c.pnReceiveUDP, c.pnBottom, c.spBottomTop, c.spReceive};
+    WindowGeometry::Controls s;
+    TAKE(pnReceive);
+    TAKE(pnReceiveUDP);
+    TAKE(pnBottom);
+    TAKE(spBottomTop);
+    TAKE(spReceive);
+    return s;
 }
 
 FileSend::Controls fileSend(const MainControls &c)
 {
-    return {c.feFileName,   c.mmSendData,  c.cbHexDisplay, c.cbSendHex,   c.rgSendOption,
-            c.mmReceiveUDP, c.cbCycleSend, c.cbAutoSend,   c.btnSendFile, c.btnSendData};
+    FileSend::Controls s;
+    TAKE(feFileName);
+    TAKE(mmSendData);
+    TAKE(cbHexDisplay);
+    TAKE(cbSendHex);
+    TAKE(rgSendOption);
+    TAKE(mmReceiveUDP);
+    TAKE(cbCycleSend);
+    TAKE(cbAutoSend);
+    TAKE(btnSendFile);
+    TAKE(btnSendData);
+    return s;
 }
 
 LayoutToggles::Controls layoutToggles(const MainControls &c)
 {
-    return {c.pnLeft,    c.pnSetting, c.epSendList, c.pnIOSetting, c.pnReceive,
-            c.spReceive, c.btnArray,  c.btnDesktop, c.btnList};
+    LayoutToggles::Controls s;
+    TAKE(pnLeft);
+    TAKE(pnSetting);
+    TAKE(epSendList);
+    TAKE(pnIOSetting);
+    TAKE(pnReceive);
+    TAKE(spReceive);
+    TAKE(btnArray);
+    TAKE(btnDesktop);
+    TAKE(btnList);
+    return s;
 }
 
 EditMenus::Controls editMenus(const MainControls &c)
 {
-    return {c.mmReceive, c.mmReceiveUDP, c.mmSendData, c.miPasteSend};
+    EditMenus::Controls s;
+    TAKE(mmReceive);
+    TAKE(mmReceiveUDP);
+    TAKE(mmSendData);
+    TAKE(miPasteSend);
+    return s;
 }
 
 } // namespace SubsystemControls

@@ -1,28 +1,30 @@
 #pragma once
 
 #include "controls/MainControls.h"
-#include "datapath/Outlet.h"
-#include "datapath/ReceiveBar.h"
-#include "datapath/RelayEngine.h"
-#include "datapath/SendEngine.h"
 #include "filesend/FileSend.h"
-#include "net/Binding.h"
-#include "net/ServerClients.h"
+#include "sending/SendEngine.h"
 #include "sending/SendList.h"
 #include "sending/TimedSend.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
+#include "ui/BindingPanel.h"
+#include "ui/BoundStateView.h"
+#include "ui/CounterLabels.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
+#include "ui/PaneDisplay.h"
+#include "ui/ReceiveBar.h"
+#include "ui/WindowOptions.h"
 
-// Each subsystem gets the window's controls it touches, and no others.
+// Each room gets the window's controls it touches, and no others, each by its name.
 namespace SubsystemControls {
 
-Binding::Controls binding(const MainControls &c);
-ServerClients::Controls serverClients(const MainControls &c);
-Outlet::Controls outlet(const MainControls &c);
+WindowOptions::Controls windowOptions(const MainControls &c);
+BoundStateView::Controls boundStateView(const MainControls &c);
+BindingPanel::Controls bindingPanel(const MainControls &c);
+PaneDisplay::Controls paneDisplay(const MainControls &c);
+CounterLabels::Controls counterLabels(const MainControls &c);
 SendEngine::Controls sendEngine(const MainControls &c);
-RelayEngine::Controls relayEngine(const MainControls &c);
 ReceiveBar::Controls receiveBar(const MainControls &c);
 SendList::Controls sendList(const MainControls &c);
 TimedSend::Controls timedSend(const MainControls &c);

@@ -8,14 +8,8 @@
 #include "controls/MessageBoxAlerts.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
-#include "datapath/Outlet.h"
-#include "datapath/ReceiveBar.h"
-#include "datapath/RelayEngine.h"
-#include "datapath/SendEngine.h"
+#include "datapath/Bridge.h"
 #include "filesend/FileSend.h"
-#include "net/Binding.h"
-#include "net/ClientTable.h"
-#include "net/ServerClients.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalAddresses.h"
 #include "sending/SendList.h"
@@ -23,11 +17,18 @@
 #include "settings/CopyNumbering.h"
 #include "settings/SettingsStore.h"
 #include "settings/WindowGeometry.h"
+#include "ui/BindingPanel.h"
+#include "ui/BoundStateView.h"
+#include "ui/ClientListBox.h"
+#include "ui/CounterLabels.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
 #include "ui/MainBuilder.h"
+#include "ui/PaneDisplay.h"
+#include "ui/ReceiveBar.h"
 #include "ui/StartTexts.h"
 #include "ui/SubsystemControls.h"
+#include "ui/WindowOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,31 +78,40 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
     buildMainControls(this, m_c);
     resize(732, 529);
 
-    m_endpoints.TCPServer = new QTcpServer(this);
-    m_endpoints.TCPClient = new QTcpSocket(this);
-    m_endpoints.IdUDPServer = new QUdpSocket(this);
-    m_endpoints.IdUDPClient = new QUdpSocket(this);
-
     namespace Rooms = SubsystemControls;
     m_geometry = std::make_unique<WindowGeometry>(this, Rooms::windowGeometry(m_c));
     m_store = std::make_unique<SettingsStore>(Rooms::settingsStore(m_c), *m_geometry);
-    m_clients = std::make_unique<ClientTable>();
-    m_serverClients =
-        new ServerClients(Rooms::serverClients(m_c), *m_clients, m_endpoints.TCPServer, this);
-    m_binding = new Binding(
-        Rooms::binding(m_c), *m_clients, m_endpoints, *m_serverClients, *m_alerts, *m_store,
-        [this] { return m_copyNumber; }, this, this);
-    m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), *m_alerts, this);
-    m_outlet = std::make_unique<Outlet>(Rooms::outlet(m_c), m_endpoints, *m_clients);
-    m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), *m_outlet, *m_alerts, this);
+
+    m_options = std::make_unique<WindowOptions>(Rooms::windowOptions(m_c));
+    m_clientList = std::make_unique<ClientListBox>(m_c.lbTCPClient);
+    m_boundState = std::make_unique<BoundStateView>(Rooms::boundStateView(m_c), this);
+    m_counters = std::make_unique<CounterLabels>(Rooms::counterLabels(m_c));
+    m_paneDisplay = new PaneDisplay(Rooms::paneDisplay(m_c), *m_options, *m_options, this);
+    Bridge::Host host;
+    host.forward = m_options.get();
+    host.destination = m_options.get();
+    host.binding = m_options.get();
+    host.view = m_boundState.get();
+    host.list = m_clientList.get();
+    host.alerts = m_alerts;
+    host.counters = m_counters.get();
+    host.display = m_paneDisplay;
+    m_bridge = std::make_unique<Bridge>(host);
+
+    // The window's boxes go where the bridge's go, so that the bridge knows of every box.
+    Alerts &alerts = m_bridge->alerts();
+    m_bindingPanel = new BindingPanel(
+        Rooms::bindingPanel(m_c), m_bridge->binding(), alerts, *m_store,
+        [this] { return m_copyNumber; }, this);
+    m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), alerts, this);
+    m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), m_bridge->outlet(), alerts, this);
     m_sendList = new SendList(
         Rooms::sendList(m_c), *m_store, *m_sendEngine, m_tmCycleSend,
         [this] { return m_copyNumber; }, this);
     m_timedSend = new TimedSend(Rooms::timedSend(m_c), m_tmCycleSend, m_tmAutoSend, *m_sendList,
-                                *m_sendEngine, *m_alerts, this);
-    m_relayEngine = new RelayEngine(Rooms::relayEngine(m_c), m_endpoints, *m_clients, *m_outlet,
-                                    *m_alerts, this);
-    m_fileSend = new FileSend(Rooms::fileSend(m_c), *m_sendEngine, *m_outlet, *m_alerts, this);
+                                *m_sendEngine, alerts, this);
+    m_fileSend =
+        new FileSend(Rooms::fileSend(m_c), *m_sendEngine, m_bridge->outlet(), alerts, this);
     m_layoutToggles = new LayoutToggles(Rooms::layoutToggles(m_c), this, this);
     m_editMenus = new EditMenus(Rooms::editMenus(m_c), this);
 
@@ -117,56 +127,64 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
 
 TfrmMain::~TfrmMain()
 {
-    // The endpoints go first and silently: their last events must not reach handlers
-    // whose controls are already gone.
-    const QList<QTcpSocket *> accepted = m_endpoints.TCPServer->findChildren<QTcpSocket *>();
-    for (QTcpSocket *socket : accepted)
-        socket->blockSignals(true);
-    for (QObject *endpoint : {static_cast<QObject *>(m_endpoints.TCPServer),
-                              static_cast<QObject *>(m_endpoints.TCPClient),
-                              static_cast<QObject *>(m_endpoints.IdUDPServer),
-                              static_cast<QObject *>(m_endpoints.IdUDPClient)}) {
-        endpoint->blockSignals(true);
-        delete endpoint;
-    }
-    m_endpoints = Endpoints{};
+    // The bridge goes first: its last events must not reach controls already gone.
+    m_bridge.reset();
+}
+
+const Endpoints &TfrmMain::endpoints() const
+{
+    return m_bridge->endpoints();
+}
+
+ClientTable &TfrmMain::clients()
+{
+    return m_bridge->table();
+}
+
+Outlet &TfrmMain::outlet()
+{
+    return m_bridge->outlet();
+}
+
+RelayEngine &TfrmMain::relayEngine()
+{
+    return m_bridge->relay();
+}
+
+ServerClients &TfrmMain::serverClients()
+{
+    return m_bridge->clients();
+}
+
+Binding &TfrmMain::binding()
+{
+    return m_bridge->binding();
 }
 
 void TfrmMain::wire()
 {
-    connect(m_c.rbServer, &QRadioButton::clicked, m_binding, &Binding::rbServerClick);
-    connect(m_c.rbClient, &QRadioButton::clicked, m_binding, &Binding::rbClientClick);
-    connect(m_c.pnIOSetting, &TitledPanel::rollStateChanged, m_binding,
-            &Binding::pnIOSettingChangeRollState);
-    connect(m_c.btnActivate, &QPushButton::clicked, m_binding, &Binding::btnActivateClick);
+    BindingPanel *binding = m_bindingPanel;
+    connect(m_c.rbServer, &QRadioButton::clicked, binding, &BindingPanel::rbServerClick);
+    connect(m_c.rbClient, &QRadioButton::clicked, binding, &BindingPanel::rbClientClick);
+    connect(m_c.pnIOSetting, &TitledPanel::rollStateChanged, binding,
+            &BindingPanel::pnIOSettingChangeRollState);
+    connect(m_c.btnActivate, &QPushButton::clicked, binding, &BindingPanel::btnActivateClick);
+    for (QLineEdit *e : {m_c.edtRemoteIP, m_c.edtUDPRemoteIP})
+        KeyPress::filter(e, [binding](char &k) { binding->edtRemoteIPKeyPress(k); });
+    for (QLineEdit *e : {m_c.edtPort, m_c.edtUDPPort, m_c.edtUDPRemotePort})
+        KeyPress::filter(e, [binding](char &k) { binding->edtUDPPortKeyPress(k); });
 
-    QTcpSocket *client = m_endpoints.TCPClient;
-    connect(client, &QTcpSocket::connected, m_binding, &Binding::TCPClientConnect);
-    connect(client, &QTcpSocket::disconnected, m_binding, &Binding::TCPClientDisconnect);
-    connect(client, &QTcpSocket::errorOccurred, m_binding, &Binding::TCPClientError);
-
-    connect(m_endpoints.TCPServer, &QTcpServer::newConnection, m_serverClients,
-            &ServerClients::acceptPending);
-    // A peer that stopped reading fails its connection through that connection's own
-    // error handling.
-    m_outlet->onStalled([this](QTcpSocket *socket) {
-        if (socket == m_endpoints.TCPClient)
-            m_binding->TCPClientStalled();
-        else
-            m_serverClients->TCPServerClientError(socket, QAbstractSocket::SocketResourceError);
-    });
+    ServerClients *clients = &m_bridge->clients();
     connect(m_c.lbTCPClient, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        m_serverClients->pmClearConnectPopup();
+        const bool any = m_c.lbTCPClient->count() > 0;
+        m_c.miDisconnect->setEnabled(any);
+        m_c.miSelectConnect->setEnabled(any);
         m_c.pmClearConnect->popup(m_c.lbTCPClient->viewport()->mapToGlobal(pos));
     });
-    connect(m_c.miDisconnect, &QAction::triggered, m_serverClients,
-            &ServerClients::miDisconnectClick);
-    connect(m_c.miSelectConnect, &QAction::triggered, m_serverClients,
+    connect(m_c.miDisconnect, &QAction::triggered, clients, &ServerClients::miDisconnectClick);
+    connect(m_c.miSelectConnect, &QAction::triggered, clients,
             &ServerClients::miSelectConnectClick);
-    for (QLineEdit *e : {m_c.edtRemoteIP, m_c.edtUDPRemoteIP})
-        KeyPress::filter(e, [this](char &k) { m_binding->edtRemoteIPKeyPress(k); });
-    for (QLineEdit *e : {m_c.edtPort, m_c.edtUDPPort, m_c.edtUDPRemotePort})
-        KeyPress::filter(e, [this](char &k) { m_binding->edtUDPPortKeyPress(k); });
+    m_paneDisplay->warnWhenTrimmed(m_bridge->alerts());
 
     for (int k = 1; k <= MainControls::kEntries; ++k) {
         connect(m_c.edt[k - 1], &QLineEdit::textChanged, m_sendList,
@@ -201,11 +219,6 @@ void TfrmMain::wire()
     connect(m_c.mmReceiveUDP, &ReceivePane::keyPressed, m_sendEngine,
             &SendEngine::mmReceiveUDPKeyPress);
     connect(m_c.btnCounterReset, &QPushButton::clicked, this, &TfrmMain::btnCounterResetClick);
-
-    connect(m_serverClients, &ServerClients::clientRead, m_relayEngine,
-            &RelayEngine::TCPServerClientRead);
-    connect(m_endpoints.TCPClient, &QTcpSocket::readyRead, m_relayEngine,
-            &RelayEngine::TCPClientRead);
 
     connect(m_c.btnSelFile, &QPushButton::clicked, m_fileSend, &FileSend::btnSelFileClick);
     connect(m_c.btnSendFile, &QPushButton::clicked, m_fileSend, &FileSend::btnSendFileClick);
@@ -263,10 +276,10 @@ void TfrmMain::FormShow()
     m_c.lbIPList->addItems(localIPv4Addresses());
     m_c.lbIPList->setCurrentRow(0);
 
-    m_binding->rbServerClick();
-    m_clients->Empty();
+    m_bindingPanel->rbServerClick();
+    m_bridge->table().Empty();
 
-    m_binding->setCaption(Captions::kCaption);
+    m_boundState->setCaption(Captions::kCaption);
 
     // The store as the user left it, before the numbering writes the counter into it.
     const std::optional<QByteArray> asStored = m_store->TakeSnapshot();

@@ -10,12 +10,18 @@
 
 class Alerts;
 class Binding;
+class BindingPanel;
+class BoundStateView;
+class Bridge;
+class ClientListBox;
+class ClientTable;
+class CounterLabels;
 class EditMenus;
 class FileSend;
-class ClientTable;
 class InstanceLock;
 class LayoutToggles;
 class Outlet;
+class PaneDisplay;
 class ReceiveBar;
 class RelayEngine;
 class SendEngine;
@@ -24,9 +30,11 @@ class ServerClients;
 class SettingsStore;
 class TimedSend;
 class WindowGeometry;
+class WindowOptions;
 
-// The main window. It owns the controls, the components and the subsystems,
-// and wires the controls' events to the subsystems' handlers.
+// The main window. It owns the controls, the bridge and the window's rooms, answers
+// the bridge's questions from its controls, and wires the controls' events to the
+// rooms' handlers.
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -40,15 +48,16 @@ public:
     WindowGeometry &geometryStore() { return *m_geometry; }
     QTimer &tmAutoSend() { return m_tmAutoSend; }
     QTimer &tmCycleSend() { return m_tmCycleSend; }
-    const Endpoints &endpoints() const { return m_endpoints; }
-    ClientTable &clients() { return *m_clients; }
-    Outlet &outlet() { return *m_outlet; }
+    Bridge &bridge() { return *m_bridge; }
+    const Endpoints &endpoints() const;
+    ClientTable &clients();
+    Outlet &outlet();
+    RelayEngine &relayEngine();
+    ServerClients &serverClients();
+    Binding &binding();
     SendEngine &sendEngine() { return *m_sendEngine; }
     SendList &sendList() { return *m_sendList; }
     TimedSend &timedSend() { return *m_timedSend; }
-    RelayEngine &relayEngine() { return *m_relayEngine; }
-    ServerClients &serverClients() { return *m_serverClients; }
-    Binding &binding() { return *m_binding; }
     FileSend &fileSend() { return *m_fileSend; }
 
     void FormCreate();
@@ -74,20 +83,23 @@ private:
     Alerts *m_alerts;
     std::unique_ptr<WindowGeometry> m_geometry;
     std::unique_ptr<SettingsStore> m_store;
-    std::unique_ptr<ClientTable> m_clients;
     std::unique_ptr<InstanceLock> m_lock;
-    Endpoints m_endpoints;
-    std::unique_ptr<Outlet> m_outlet;
     QTimer m_tmAutoSend;
     QTimer m_tmCycleSend;
 
-    ServerClients *m_serverClients;
-    Binding *m_binding;
+    // What the bridge reads and where it shows things.
+    std::unique_ptr<WindowOptions> m_options;
+    std::unique_ptr<ClientListBox> m_clientList;
+    std::unique_ptr<BoundStateView> m_boundState;
+    std::unique_ptr<CounterLabels> m_counters;
+    PaneDisplay *m_paneDisplay;
+    std::unique_ptr<Bridge> m_bridge;
+
+    BindingPanel *m_bindingPanel;
     SendList *m_sendList;
     TimedSend *m_timedSend;
     ReceiveBar *m_receiveBar;
     SendEngine *m_sendEngine;
-    RelayEngine *m_relayEngine;
     FileSend *m_fileSend;
     LayoutToggles *m_layoutToggles;
     EditMenus *m_editMenus;

@@ -1,4 +1,4 @@
-#include "datapath/ReceiveBar.h"
+#include "ui/ReceiveBar.h"
 
 #include "bytes/HexCodec.h"
 #include "controls/Captions.h"

@@ -1,9 +1,9 @@
-#include "datapath/SendEngine.h"
+#include "sending/SendEngine.h"
 
 #include "bytes/Gbk.h"
 #include "bytes/HexCodec.h"
 #include "controls/Captions.h"
-#include "controls/OptionItems.h"
+#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "datapath/Outlet.h"
 #include "platform/Alerts.h"
@@ -140,7 +140,7 @@ void SendEngine::SendPayload(const QByteArray &payload, const FailurePolicy &pol
     const bool udp = option == SendOption::TcpAndUdp || option == SendOption::UdpOnly;
     if (tcp && !SendTcpPart(payload, policy))
         return;
-    if (udp && !m_outlet.sendUdp(payload))
+    if (udp && !m_outlet.sendUdp(payload, policy.cause))
         fail(policy, Outlet::kUdpFailed);
 }
 
@@ -148,7 +148,7 @@ bool SendEngine::SendTcpPart(const QByteArray &payload, const FailurePolicy &pol
 {
     const QString &failed = policy.tcpFailed.isEmpty() ? kTcpFailed : policy.tcpFailed;
     if (m_c.rbServer->isChecked()) {
-        switch (sendTcpServer(payload)) {
+        switch (sendTcpServer(payload, policy.cause)) {
         case Tcp::Sent:
             break;
         case Tcp::NoClients:
@@ -161,7 +161,7 @@ bool SendEngine::SendTcpPart(const QByteArray &payload, const FailurePolicy &pol
             break;
         }
     }
-    if (m_c.rbClient->isChecked() && !m_outlet.writeToServer(payload)) {
+    if (m_c.rbClient->isChecked() && !m_outlet.writeToServer(payload, policy.cause)) {
         fail(policy, failed);
         if (policy.clientTcpFailureEnds)
             return false;
@@ -169,12 +169,13 @@ bool SendEngine::SendTcpPart(const QByteArray &payload, const FailurePolicy &pol
     return true;
 }
 
-SendEngine::Tcp SendEngine::sendTcpServer(const QByteArray &payload)
+SendEngine::Tcp SendEngine::sendTcpServer(const QByteArray &payload, Cause cause)
 {
     if (m_c.lbTCPClient->count() == 0)
         return Tcp::NoClients;
-    const bool written = m_c.cbBroadcast->isChecked() ? m_outlet.writeToAllClients(payload)
-                                                      : m_outlet.writeToSelectedClient(payload);
+    const bool written = m_c.cbBroadcast->isChecked()
+                             ? m_outlet.writeToAllClients(payload, cause)
+                             : m_outlet.writeToSelectedClient(payload, cause);
     return written ? Tcp::Sent : Tcp::Failed;
 }
 
@@ -193,7 +194,7 @@ bool SendEngine::sendTyped(const QByteArray &payload)
     if (!checkBound(policy))
         return false;
     if (m_c.rbServer->isChecked()) {
-        switch (sendTcpServer(payload)) {
+        switch (sendTcpServer(payload, Cause::Keystroke)) {
         case Tcp::NoClients:
             m_alerts.warning(kNoClients);
             return false;
@@ -205,7 +206,7 @@ bool SendEngine::sendTyped(const QByteArray &payload)
         }
     }
     if (m_c.rbClient->isChecked()) {
-        if (m_outlet.writeToServer(payload))
+        if (m_outlet.writeToServer(payload, Cause::Keystroke))
             return true;
         m_alerts.warning(kTcpFailed);
     }
@@ -217,7 +218,7 @@ void SendEngine::mmReceiveUDPKeyPress(char key)
     const FailurePolicy policy;
     if (!checkBound(policy))
         return;
-    if (!m_outlet.sendUdp(QByteArray(1, key)))
+    if (!m_outlet.sendUdp(QByteArray(1, key), Cause::Keystroke))
         m_alerts.warning(Outlet::kUdpFailed);
 }
 

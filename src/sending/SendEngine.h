@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytes/Gbk.h"
+#include "net/Traffic.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -35,6 +36,7 @@ public:
 
     // How a sender wants failures handled, for its own sends.
     struct FailurePolicy {
+        Cause cause = Cause::SendButton; // which sender this is
         std::function<void()> stop; // switched off before each refusal or failure message
         bool serverTcpFailureEnds = false;
         bool clientTcpFailureEnds = false;
@@ -72,7 +74,7 @@ private:
     void appendTyped(const QString &typed);
 
     enum class Tcp { Sent, NoClients, Failed };
-    Tcp sendTcpServer(const QByteArray &payload);
+    Tcp sendTcpServer(const QByteArray &payload, Cause cause);
     void fail(const FailurePolicy &policy, const QString &message);
 
     const Controls m_c;

@@ -1,0 +1,104 @@
+#include "datapath/Bridge.h"
+
+#include "datapath/Outlet.h"
+#include "datapath/RelayEngine.h"
+#include "net/Binding.h"
+#include "net/ClientTable.h"
+#include "net/ServerClients.h"
+#include "net/Traffic.h"
+#include "net/TrafficCounters.h"
+#include "net/UdpListener.h"
+#include "platform/Alerts.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+Bridge::Bridge(const Host &host, QObject *parent)
+    : QObject(parent), m_alerts(std::make_unique<CountedAlerts>(*host.alerts)),
+      m_traffic(std::make_unique<Traffic>()), m_table(std::make_unique<ClientTable>())
+{
+    m_endpoints.TCPServer = new QTcpServer(this);
+    m_endpoints.TCPClient = new QTcpSocket(this);
+    m_endpoints.IdUDPServer = new QUdpSocket(this);
+    m_endpoints.IdUDPClient = new QUdpSocket(this);
+    m_table->Empty();
+
+    // Shown, counted, then whatever else listens.
+    if (host.display)
+        m_traffic->addSink(host.display);
+    if (host.counters) {
+        m_counters = std::make_unique<TrafficCounters>(*host.counters);
+        m_traffic->addSink(m_counters.get());
+    }
+
+    m_udp = new UdpListener(m_endpoints.IdUDPServer, this);
+    m_clients = new ServerClients(*m_table, *host.list, m_endpoints.TCPServer, this);
+
+    Outlet::Parts outlet;
+    outlet.table = m_table.get();
+    outlet.list = host.list;
+    outlet.destination = host.destination;
+    outlet.traffic = m_traffic.get();
+    m_outlet = std::make_unique<Outlet>(outlet, m_endpoints);
+
+    Binding::Parts binding;
+    binding.options = host.binding;
+    binding.view = host.view;
+    binding.table = m_table.get();
+    binding.list = host.list;
+    binding.clients = m_clients;
+    binding.udp = m_udp;
+    binding.alerts = m_alerts.get();
+    m_binding = new Binding(binding, m_endpoints, this);
+
+    RelayEngine::Parts relay;
+    relay.options = host.forward;
+    relay.table = m_table.get();
+    relay.list = host.list;
+    relay.outlet = m_outlet.get();
+    relay.udp = m_udp;
+    relay.traffic = m_traffic.get();
+    relay.alerts = m_alerts.get();
+    m_relay = new RelayEngine(relay, m_endpoints, this);
+
+    wire();
+}
+
+Bridge::~Bridge()
+{
+    const QList<QTcpSocket *> accepted = m_endpoints.TCPServer->findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : accepted)
+        socket->blockSignals(true);
+    for (QObject *endpoint : {static_cast<QObject *>(m_endpoints.TCPServer),
+                              static_cast<QObject *>(m_endpoints.TCPClient),
+                              static_cast<QObject *>(m_endpoints.IdUDPServer),
+                              static_cast<QObject *>(m_endpoints.IdUDPClient)}) {
+        endpoint->blockSignals(true);
+        delete endpoint;
+    }
+    m_endpoints = Endpoints{};
+}
+
+void Bridge::wire()
+{
+    QTcpSocket *client = m_endpoints.TCPClient;
+    connect(client, &QTcpSocket::connected, m_binding, &Binding::TCPClientConnect);
+    connect(client, &QTcpSocket::disconnected, m_binding, &Binding::TCPClientDisconnect);
+    connect(client, &QTcpSocket::errorOccurred, m_binding, &Binding::TCPClientError);
+    connect(client, &QTcpSocket::readyRead, m_relay, &RelayEngine::TCPClientRead);
+
+    connect(m_endpoints.TCPServer, &QTcpServer::newConnection, m_clients,
+            &ServerClients::acceptPending);
+    connect(m_clients, &ServerClients::clientRead, m_relay, &RelayEngine::TCPServerClientRead);
+    connect(m_udp, &UdpListener::readable, m_relay, &RelayEngine::IdUDPServerUDPRead);
+
+    // A peer that stopped reading fails its connection through that connection's own
+    // error handling.
+    m_outlet->onStalled([this](QTcpSocket *socket) {
+        if (socket == m_endpoints.TCPClient)
+            m_binding->TCPClientStalled();
+        else
+            m_clients->TCPServerClientError(socket, QAbstractSocket::SocketResourceError);
+    });
+}

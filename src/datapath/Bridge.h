@@ -1,0 +1,74 @@
+#pragma once
+
+#include "net/Endpoints.h"
+
+#include <QObject>
+#include <memory>
+
+class Alerts;
+class Binding;
+class BindingOptions;
+class BindingView;
+class ClientList;
+class ClientTable;
+class CountedAlerts;
+class CounterSet;
+class ForwardOptions;
+class Outlet;
+class RelayEngine;
+class ServerClients;
+class Traffic;
+class TrafficCounters;
+class TrafficSink;
+class UdpDestination;
+class UdpListener;
+
+// The bridge assembled: the endpoints, the session, the client table, the outlet and
+// the relay, wired to one another. Its host gives it the options it reads and the
+// places it shows things, by name.
+class Bridge : public QObject {
+    Q_OBJECT
+public:
+    struct Host {
+        ForwardOptions *forward = nullptr;
+        UdpDestination *destination = nullptr;
+        BindingOptions *binding = nullptr;
+        BindingView *view = nullptr;
+        ClientList *list = nullptr;
+        Alerts *alerts = nullptr;
+        CounterSet *counters = nullptr;
+        // Told of every arrival before it is counted (the panes); may be none.
+        TrafficSink *display = nullptr;
+    };
+
+    explicit Bridge(const Host &host, QObject *parent = nullptr);
+    // The endpoints go first and silently: their last events must not reach the
+    // handlers or the host's controls.
+    ~Bridge() override;
+
+    const Endpoints &endpoints() const { return m_endpoints; }
+    ClientTable &table() { return *m_table; }
+    ServerClients &clients() { return *m_clients; }
+    Outlet &outlet() { return *m_outlet; }
+    RelayEngine &relay() { return *m_relay; }
+    Binding &binding() { return *m_binding; }
+    Traffic &traffic() { return *m_traffic; }
+    UdpListener &udpListener() { return *m_udp; }
+    // Every box of the bridge goes through this; a host's own boxes that may come
+    // inside the bridge's handling (a sink's) go through it too.
+    CountedAlerts &alerts() { return *m_alerts; }
+
+private:
+    void wire();
+
+    Endpoints m_endpoints;
+    std::unique_ptr<CountedAlerts> m_alerts;
+    std::unique_ptr<Traffic> m_traffic;
+    std::unique_ptr<TrafficCounters> m_counters;
+    std::unique_ptr<ClientTable> m_table;
+    std::unique_ptr<Outlet> m_outlet;
+    UdpListener *m_udp;
+    ServerClients *m_clients;
+    Binding *m_binding;
+    RelayEngine *m_relay;
+};

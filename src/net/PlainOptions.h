@@ -1,0 +1,92 @@
+#pragma once
+
+#include "net/Options.h"
+
+#include <QStringList>
+
+// The bridge's settings as plain values, for a host with no window and for tests.
+class PlainOptions : public ForwardOptions, public UdpDestination, public BindingOptions {
+public:
+    struct Values {
+        Role role = Role::Server;
+        InboundTcp inboundTcp = InboundTcp::AllClientsToUdp;
+        InboundUdp inboundUdp = InboundUdp::AllClients;
+        bool noForwardToTcp = false;
+        bool noForwardToUdp = false;
+        QString remoteHost;
+        QString tcpPort;
+        QString udpPort;
+        QString udpRemoteHost;
+        QString udpRemotePort;
+    };
+    Values values;
+
+    Role role() const override { return values.role; }
+    InboundTcp inboundTcp() const override { return values.inboundTcp; }
+    InboundUdp inboundUdp() const override { return values.inboundUdp; }
+    bool clientIO(ClientIO item) const override
+    {
+        return item == ClientIO::NoForwardToTcp ? values.noForwardToTcp : values.noForwardToUdp;
+    }
+    QString udpRemoteHost() const override { return values.udpRemoteHost; }
+    QString udpRemotePort() const override { return values.udpRemotePort; }
+    QString remoteHost() const override { return values.remoteHost; }
+    QString tcpPort() const override { return values.tcpPort; }
+    QString udpPort() const override { return values.udpPort; }
+    void setUdpPort(const QString &text) override { values.udpPort = text; }
+};
+
+// The binding state as a flag; the last state shown.
+class PlainBindingView : public BindingView {
+public:
+    enum class Shown { Nothing, Bound, Unbound, Disconnected };
+    bool bound() const override { return m_bound; }
+    void ShowBoundState() override { show(true, Shown::Bound); }
+    void ShowUnboundState() override { show(false, Shown::Unbound); }
+    void showDisconnected() override { show(false, Shown::Disconnected); }
+    Shown shown() const { return m_shown; }
+
+private:
+    void show(bool bound, Shown shown)
+    {
+        m_bound = bound;
+        m_shown = shown;
+    }
+    bool m_bound = false;
+    Shown m_shown = Shown::Nothing;
+};
+
+// The client list as a list of texts with one selected row at most.
+class PlainClientList : public ClientList {
+public:
+    int count() const override { return int(m_entries.size()); }
+    QString selected() const override { return m_selected >= 0 ? m_entries[m_selected] : QString(); }
+    void selectFirstIfNone() override
+    {
+        if (!m_entries.isEmpty() && m_selected < 0)
+            m_selected = 0;
+    }
+    void add(const QString &entry) override { m_entries.append(entry); }
+    void remove(const QString &entry) override
+    {
+        const qsizetype row = m_entries.indexOf(entry);
+        if (row < 0)
+            return;
+        m_entries.removeAt(row);
+        if (row == m_selected)
+            m_selected = -1;
+        else if (row < m_selected)
+            --m_selected;
+    }
+    void clear() override
+    {
+        m_entries.clear();
+        m_selected = -1;
+    }
+    void select(int row) { m_selected = row; }
+    const QStringList &entries() const { return m_entries; }
+
+private:
+    QStringList m_entries;
+    qsizetype m_selected = -1;
+};

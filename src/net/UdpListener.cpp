@@ -1,0 +1,67 @@
+#include "net/UdpListener.h"
+
+#include <QSocketNotifier>
+#include <QUdpSocket>
+
+namespace {
+// Bursts wait in the kernel instead of being dropped while the window is busy.
+// Linux caps the value at net.core.rmem_max.
+constexpr int kReceiveBuffer = 8 * 1024 * 1024;
+} // namespace
+
+UdpListener::UdpListener(QUdpSocket *socket, QObject *parent) : QObject(parent), m_socket(socket)
+{
+}
+
+UdpListener::~UdpListener()
+{
+    if (m_fd >= 0)
+        SocketCalls::closeDuplicate(m_fd);
+}
+
+bool UdpListener::open(quint16 port)
+{
+    if (!m_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+        m_socket->close();
+        return false;
+    }
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+    // Sending to a broadcast address from this socket needs SO_BROADCAST.
+    SocketCalls::setBroadcast(m_socket->socketDescriptor(), true);
+    m_fd = SocketCalls::duplicate(m_socket->socketDescriptor());
+    if (m_fd < 0) {
+        m_socket->close();
+        return false;
+    }
+    ++m_session;
+    m_local = {m_socket->localAddress().toIPv4Address(), m_socket->localPort()};
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &UdpListener::readable);
+    return true;
+}
+
+void UdpListener::close()
+{
+    if (m_notifier) {
+        ++m_session;
+        // Closing may happen inside the notifier's own handler.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+        SocketCalls::closeDuplicate(m_fd);
+        m_fd = -1;
+        m_local = {};
+    }
+    m_socket->close();
+}
+
+int UdpListener::receive(SocketCalls::InDatagram *into, int count)
+{
+    return m_fd < 0 ? 0 : SocketCalls::receiveDatagrams(m_fd, into, count);
+}
+
+void UdpListener::setAnnouncing(bool on)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(on);
+}
