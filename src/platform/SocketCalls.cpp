@@ -39,6 +39,14 @@ sockaddr_in ipv4Address(quint32 ipv4, quint16 port)
     return to;
 }
 
+// Our sockets are IPv4; anything else (an IPv6 socket's sender) leaves 0.
+void setSender(InDatagram &d, const sockaddr_in &from)
+{
+    const bool ipv4 = from.sin_family == AF_INET;
+    d.fromAddress = ipv4 ? ntohl(from.sin_addr.s_addr) : 0;
+    d.fromPort = ipv4 ? ntohs(from.sin_port) : 0;
+}
+
 #ifndef Q_OS_LINUX
 // One datagram; its size once it has left, -1 when it did not.
 qint64 sendOne(qintptr fd, const sockaddr_in &to, QByteArrayView datagram, bool *wouldBlock)
@@ -92,16 +100,6 @@ void closeDuplicate(qintptr fd)
 #endif
 }
 
-qint64 receiveDatagram(qintptr fd, char *buffer, qint64 size)
-{
-#ifdef Q_OS_WIN
-    return ::recv(SOCKET(fd), buffer, int(size), 0);
-#else
-    // The descriptor is non-blocking: no datagram waiting gives -1 at once.
-    return ::recv(int(fd), buffer, size_t(size), 0);
-#endif
-}
-
 int receiveDatagrams(qintptr fd, InDatagram *datagrams, int count)
 {
 #ifdef Q_OS_LINUX
@@ -110,9 +108,12 @@ int receiveDatagrams(qintptr fd, InDatagram *datagrams, int count)
         const int batch = std::min(count - taken, kMessagesPerCall);
         mmsghdr messages[kMessagesPerCall] = {};
         iovec parts[kMessagesPerCall];
+        sockaddr_in senders[kMessagesPerCall];
         for (int i = 0; i < batch; ++i) {
             InDatagram &d = datagrams[taken + i];
             parts[i] = {d.data, size_t(d.capacity)};
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
             messages[i].msg_hdr.msg_iov = &parts[i];
             messages[i].msg_hdr.msg_iovlen = 1;
         }
@@ -126,6 +127,7 @@ int receiveDatagrams(qintptr fd, InDatagram *datagrams, int count)
             InDatagram &d = datagrams[taken + i];
             d.size = messages[i].msg_len;
             d.cut = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+            setSender(d, senders[i]);
         }
         taken += got;
         if (got < batch)
@@ -133,21 +135,34 @@ int receiveDatagrams(qintptr fd, InDatagram *datagrams, int count)
     }
     return taken;
 #else
+    // One call per datagram; the descriptor is non-blocking, so none waiting ends it.
     int taken = 0;
     for (; taken < count; ++taken) {
         InDatagram &d = datagrams[taken];
-        const qint64 size = receiveDatagram(fd, d.data, d.capacity);
+        sockaddr_in from{};
 #ifdef Q_OS_WIN
+        int fromSize = sizeof from;
+        const qint64 size = ::recvfrom(SOCKET(fd), d.data, int(d.capacity), 0,
+                                       reinterpret_cast<sockaddr *>(&from), &fromSize);
         if (size < 0 && ::WSAGetLastError() == WSAEMSGSIZE) {
             d.size = d.capacity; // taken, but larger than the buffer
             d.cut = true;
+            setSender(d, from);
             continue;
         }
+#else
+        socklen_t fromSize = sizeof from;
+        qint64 size;
+        do {
+            size = ::recvfrom(int(fd), d.data, size_t(d.capacity), 0,
+                              reinterpret_cast<sockaddr *>(&from), &fromSize);
+        } while (size < 0 && errno == EINTR);
 #endif
         if (size < 0)
             break;
         d.size = std::min(size, d.capacity);
         d.cut = size > d.capacity;
+        setSender(d, from);
     }
     return taken;
 #endif

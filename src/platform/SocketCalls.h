@@ -14,17 +14,16 @@ bool setBroadcast(qintptr fd, bool on);
 qintptr duplicate(qintptr fd);
 void closeDuplicate(qintptr fd);
 
-// One datagram into buffer without waiting; its full size (which may exceed
-// `size`, the rest being cut off), or -1 when none is waiting.
-qint64 receiveDatagram(qintptr fd, char *buffer, qint64 size);
-
 // A datagram taken by receiveDatagrams(): `size` bytes of it are in `data`; `cut`
-// when it was larger than `capacity` and the rest is lost.
+// when it was larger than `capacity` and the rest is lost. The sender's IPv4 address
+// and port in host byte order, as sendDatagrams() takes them (0 for another family).
 struct InDatagram {
     char *data = nullptr;
     qint64 capacity = 0;
     qint64 size = 0;
     bool cut = false;
+    quint32 fromAddress = 0;
+    quint16 fromPort = 0;
 };
 
 // Up to `count` waiting datagrams without waiting, in arrival order, in one call where
