@@ -6,6 +6,7 @@
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
 #include "datapath/RelayEngine.h"
+#include "ui/PaneDisplay.h"
 #include "net/ClientTable.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
@@ -308,7 +309,7 @@ void TestRelayBatch::fullPaneIsTrimmedWhileTheRelayGoesOn()
     QVERIFY(data.endsWith(shown));
     // Each drop says so (1 MiB through a 256 KiB pane that keeps half: several).
     QTRY_VERIFY(!rig.alerts.messages.isEmpty());
-    QCOMPARE(rig.alerts.texts().count(RelayEngine::kPaneTrimmed), rig.alerts.texts().size());
+    QCOMPARE(rig.alerts.texts().count(PaneDisplay::kPaneTrimmed), rig.alerts.texts().size());
 }
 
 LARKSPAN_WIDGET_TEST_MAIN(TestRelayBatch)

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <QUdpSocket>
+#include <QVariant>
 
 namespace {
 // Bursts wait in the kernel instead of being dropped while the window is busy.
@@ -25,7 +26,8 @@ bool UdpListener::open(quint16 port)
         m_socket->close();
         return false;
     }
-    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                              QVariant(kReceiveBuffer));
     // Sending to a broadcast address from this socket needs SO_BROADCAST.
     SocketCalls::setBroadcast(m_socket->socketDescriptor(), true);
     m_fd = SocketCalls::duplicate(m_socket->socketDescriptor());

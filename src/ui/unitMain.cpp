@@ -10,6 +10,8 @@
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Bridge.h"
 #include "filesend/FileSend.h"
+#include "net/ClientTable.h"
+#include "net/ServerClients.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalAddresses.h"
 #include "sending/SendList.h"
@@ -19,7 +21,7 @@
 #include "settings/WindowGeometry.h"
 #include "ui/BindingPanel.h"
 #include "ui/BoundStateView.h"
-#include "ui/ClientListBox.h"
+#include "controls/ClientListBox.h"
 #include "ui/CounterLabels.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
@@ -99,19 +101,19 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
     m_bridge = std::make_unique<Bridge>(host);
 
     // The window's boxes go where the bridge's go, so that the bridge knows of every box.
-    Alerts &alerts = m_bridge->alerts();
+    Alerts &boxes = m_bridge->alerts();
     m_bindingPanel = new BindingPanel(
-        Rooms::bindingPanel(m_c), m_bridge->binding(), alerts, *m_store,
+        Rooms::bindingPanel(m_c), m_bridge->binding(), boxes, *m_store,
         [this] { return m_copyNumber; }, this);
-    m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), alerts, this);
-    m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), m_bridge->outlet(), alerts, this);
+    m_receiveBar = new ReceiveBar(Rooms::receiveBar(m_c), boxes, this);
+    m_sendEngine = new SendEngine(Rooms::sendEngine(m_c), m_bridge->outlet(), boxes, this);
     m_sendList = new SendList(
         Rooms::sendList(m_c), *m_store, *m_sendEngine, m_tmCycleSend,
         [this] { return m_copyNumber; }, this);
     m_timedSend = new TimedSend(Rooms::timedSend(m_c), m_tmCycleSend, m_tmAutoSend, *m_sendList,
-                                *m_sendEngine, alerts, this);
+                                *m_sendEngine, boxes, this);
     m_fileSend =
-        new FileSend(Rooms::fileSend(m_c), *m_sendEngine, m_bridge->outlet(), alerts, this);
+        new FileSend(Rooms::fileSend(m_c), *m_sendEngine, m_bridge->outlet(), boxes, this);
     m_layoutToggles = new LayoutToggles(Rooms::layoutToggles(m_c), this, this);
     m_editMenus = new EditMenus(Rooms::editMenus(m_c), this);
 

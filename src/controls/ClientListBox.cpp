@@ -1,4 +1,4 @@
-#include "ui/ClientListBox.h"
+#include "controls/ClientListBox.h"
 
 #include <QItemSelectionModel>
 #include <QListWidget>

@@ -1,0 +1,147 @@
+#include "support/core/BridgeRig.h"
+
+#include "net/Binding.h"
+#include "net/UdpListener.h"
+
+#include <QNetworkDatagram>
+#include <QTest>
+
+void TrafficLog::traffic(const TrafficEvent &event)
+{
+    entries.append({event.direction, event.side, event.cause, event.connection,
+                    event.bytes.toByteArray(), event.time});
+}
+
+QList<TrafficLog::Entry> TrafficLog::of(Direction direction, Side side) const
+{
+    QList<Entry> out;
+    for (const Entry &e : entries) {
+        if (e.direction == direction && e.side == side)
+            out << e;
+    }
+    return out;
+}
+
+BridgeRig::BridgeRig(ClientList *givenList) : list(givenList ? *givenList : plainList)
+{
+    Bridge::Host host;
+    host.forward = &options;
+    host.destination = &options;
+    host.binding = &options;
+    host.view = &view;
+    host.list = &list;
+    host.alerts = &alerts;
+    host.counters = &counters;
+    host.display = &log;
+    bridge = std::make_unique<Bridge>(host);
+}
+
+BridgeRig::~BridgeRig()
+{
+    // The bridge's sockets go before the peers that point at them.
+    bridge.reset();
+}
+
+bool BridgeRig::fail(const char *what, const QString &why)
+{
+    m_failure = QStringLiteral("could not %1: %2").arg(QLatin1String(what), why).toUtf8();
+    return false;
+}
+
+bool BridgeRig::bind(Role role)
+{
+    if (!udpPeer.bind(QHostAddress::LocalHost, 0))
+        return fail("bind the UDP peer", udpPeer.errorString());
+    if (!udpSource.bind(QHostAddress::LocalHost, 0))
+        return fail("bind the UDP source", udpSource.errorString());
+    options.values.role = role;
+    options.values.udpPort = QStringLiteral("0");
+    options.values.udpRemoteHost = QStringLiteral("127.0.0.1");
+    options.values.udpRemotePort = QString::number(udpPeer.localPort());
+    if (role == Role::Server) {
+        options.values.tcpPort = QStringLiteral("0");
+    } else {
+        if (!remote.listen(QHostAddress::LocalHost, 0))
+            return fail("listen for the client role", remote.errorString());
+        options.values.remoteHost = QStringLiteral("127.0.0.1");
+        options.values.tcpPort = QString::number(remote.serverPort());
+    }
+    bridge->binding().bind();
+    if (!view.bound())
+        return fail("bind", alerts.texts.join(QLatin1Char('|')));
+    return true;
+}
+
+QTcpSocket *BridgeRig::addClient()
+{
+    auto peer = std::make_unique<QTcpSocket>();
+    const int before = list.count();
+    peer->connectToHost(QHostAddress::LocalHost, tcpPort());
+    if (!QTest::qWaitFor([&] { return list.count() == before + 1; })) {
+        fail("list a client", peer->errorString());
+        return nullptr;
+    }
+    clients.push_back(std::move(peer));
+    return clients.back().get();
+}
+
+QTcpSocket *BridgeRig::serverSide()
+{
+    if (!m_serverSide) {
+        if (!remote.hasPendingConnections() && !remote.waitForNewConnection(5000)) {
+            fail("accept the client role", remote.errorString());
+            return nullptr;
+        }
+        m_serverSide = remote.nextPendingConnection();
+    }
+    if (!QTest::qWaitFor([this] {
+            return bridge->endpoints().TCPClient->state() == QAbstractSocket::ConnectedState;
+        })) {
+        fail("connect the client role", bridge->endpoints().TCPClient->errorString());
+        return nullptr;
+    }
+    return m_serverSide;
+}
+
+QByteArray BridgeRig::datagram()
+{
+    if (!QTest::qWaitFor([this] { return udpPeer.hasPendingDatagrams(); })) {
+        fail("receive a datagram", QStringLiteral("none came"));
+        return {};
+    }
+    return udpPeer.receiveDatagram().data();
+}
+
+QByteArray BridgeRig::received(QTcpSocket *peer, int bytes)
+{
+    QByteArray data;
+    (void)QTest::qWaitFor([&] {
+        data += peer->readAll();
+        return data.size() >= bytes;
+    });
+    return data;
+}
+
+bool BridgeRig::sendDatagram(const QByteArray &data)
+{
+    if (udpSource.writeDatagram(data, QHostAddress::LocalHost, udpPort()) != data.size())
+        return fail("send a datagram", udpSource.errorString());
+    return true;
+}
+
+bool BridgeRig::arrivals(Side side, int count)
+{
+    if (QTest::qWaitFor([&] { return log.of(Direction::In, side).size() >= count; }))
+        return true;
+    return fail("see the arrivals", QString::number(log.of(Direction::In, side).size()));
+}
+
+quint16 BridgeRig::tcpPort() const
+{
+    return bridge->endpoints().TCPServer->serverPort();
+}
+
+quint16 BridgeRig::udpPort() const
+{
+    return bridge->udpListener().local().port;
+}
