@@ -56,10 +56,20 @@ TimedSend::Controls timedSend(const MainControls &c)
             c.cbSendHex,   c.btnSendData,   c.btnSendFile};
 }
 
-SettingsStore::Controls settingsStore(const MainControls &c)
+SettingsFields::Controls settingsFields(const MainControls &c)
 {
-    return {bindingEdits(c), c.cb,           c.edt,         c.rgSendOption, c.cgClientIO,
-            c.rgInboundUDP,  c.rgInboundTCP, c.cbAutoClear, c.cbHexDisplay};
+    // By name: a control in the wrong member would store its value under another's name.
+    SettingsFields::Controls s;
+    static_cast<BindingEdits &>(s) = bindingEdits(c);
+    s.cb = c.cb;
+    s.edt = c.edt;
+    s.rgSendOption = c.rgSendOption;
+    s.cgClientIO = c.cgClientIO;
+    s.rgInboundUDP = c.rgInboundUDP;
+    s.rgInboundTCP = c.rgInboundTCP;
+    s.cbAutoClear = c.cbAutoClear;
+    s.cbHexDisplay = c.cbHexDisplay;
+    return s;
 }
 
 WindowGeometry::Controls windowGeometry(const MainControls &c)

@@ -10,10 +10,10 @@
 #include "net/ServerClients.h"
 #include "sending/SendList.h"
 #include "sending/TimedSend.h"
-#include "settings/SettingsStore.h"
-#include "settings/WindowGeometry.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
+#include "ui/SettingsFields.h"
+#include "ui/WindowGeometry.h"
 
 // Each subsystem gets the window's controls it touches, and no others.
 namespace SubsystemControls {
@@ -26,7 +26,7 @@ RelayEngine::Controls relayEngine(const MainControls &c);
 ReceiveBar::Controls receiveBar(const MainControls &c);
 SendList::Controls sendList(const MainControls &c);
 TimedSend::Controls timedSend(const MainControls &c);
-SettingsStore::Controls settingsStore(const MainControls &c);
+SettingsFields::Controls settingsFields(const MainControls &c);
 WindowGeometry::Controls windowGeometry(const MainControls &c);
 FileSend::Controls fileSend(const MainControls &c);
 LayoutToggles::Controls layoutToggles(const MainControls &c);

@@ -22,12 +22,13 @@
 #include "sending/TimedSend.h"
 #include "settings/CopyNumbering.h"
 #include "settings/SettingsStore.h"
-#include "settings/WindowGeometry.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
 #include "ui/MainBuilder.h"
+#include "ui/SettingsFields.h"
 #include "ui/StartTexts.h"
 #include "ui/SubsystemControls.h"
+#include "ui/WindowGeometry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +85,8 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
 
     namespace Rooms = SubsystemControls;
     m_geometry = std::make_unique<WindowGeometry>(this, Rooms::windowGeometry(m_c));
-    m_store = std::make_unique<SettingsStore>(Rooms::settingsStore(m_c), *m_geometry);
+    m_settingsFields = std::make_unique<SettingsFields>(Rooms::settingsFields(m_c), *m_geometry);
+    m_store = std::make_unique<SettingsStore>(*m_settingsFields);
     m_clients = std::make_unique<ClientTable>();
     m_serverClients =
         new ServerClients(Rooms::serverClients(m_c), *m_clients, m_endpoints.TCPServer, this);
