@@ -48,7 +48,8 @@ SettingsFields::SettingsFields(const Controls &c, WindowGeometry &geometry)
 
 void SettingsFields::add(const QString &name, Field field)
 {
-    Q_ASSERT_X(!m_fields.contains(name), "SettingsFields", "a name given twice");
+    if (m_fields.contains(name))
+        qFatal("settings: the window names %s twice", qPrintable(name));
     m_fields.insert(name, std::move(field));
 }
 
