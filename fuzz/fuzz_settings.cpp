@@ -7,7 +7,7 @@
 #include "controls/RadioGroup.h"
 #include "platform/SettingsKey.h"
 #include "settings/SettingsStore.h"
-#include "settings/WindowGeometry.h"
+#include "ui/WindowGeometry.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>

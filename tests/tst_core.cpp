@@ -51,9 +51,9 @@ void TestCore::relayRoutes_data()
     const auto allUdp = InboundUdp::AllClients;
     QTest::newRow("server, all clients both ways")
         << Role::Server << all << allUdp << false << false << QList<int>{0, 1} << QList<int>{0, 1};
-    QTest::newRow("server, ignored both ways") << Role::Server << InboundTcp::Ignore
-                                               << InboundUdp::Ignore << false << false
-                                               << QList<int>{} << QList<int>{};
+    QTest::newRow("server, ignored both ways")
+        << Role::Server << InboundTcp::Ignore << InboundUdp::Ignore << false << false
+        << QList<int>{} << QList<int>{};
     QTest::newRow("server, the selected client both ways")
         << Role::Server << InboundTcp::SelectedClientToUdp << InboundUdp::SelectedClient << false
         << false << QList<int>{0} << QList<int>{0};
@@ -231,12 +231,20 @@ void TestCore::bindingRoutes_data()
     QTest::addColumn<QString>("tcpPort");
     QTest::addColumn<QString>("udpPort");
     QTest::addColumn<QString>("box"); // %1: the port text
-    QTest::newRow("server role") << Role::Server << "" << "" << "";
-    QTest::newRow("client role") << Role::Client << "" << "" << "";
-    QTest::newRow("UDP port taken")
-        << Role::Server << "" << "taken" << "%1号UDP端口无法打开，可能已经被占用";
-    QTest::newRow("TCP port taken") << Role::Server << "taken" << "" << "%1端口已经被占用";
-    QTest::newRow("client role, no port") << Role::Client << "bad" << "" << Binding::kCannotConnect;
+    QTest::newRow("server role") << Role::Server << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("client role") << Role::Client << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("UDP port taken") << Role::Server << ""
+                                    << "taken"
+                                    << "%1号UDP端口无法打开，可能已经被占用";
+    QTest::newRow("TCP port taken") << Role::Server << "taken"
+                                    << ""
+                                    << "%1端口已经被占用";
+    QTest::newRow("client role, no port") << Role::Client << "bad"
+                                          << "" << Binding::kCannotConnect;
 }
 
 void TestCore::bindingRoutes()

@@ -4,9 +4,9 @@
 #include "controls/Captions.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
-#include "settings/WindowGeometry.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "ui/WindowGeometry.h"
 #include "ui/unitMain.h"
 
 #include <QAccessible>

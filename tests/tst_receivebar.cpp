@@ -1,9 +1,9 @@
 // The bar under the receive panes: hex display, stop, clear and save.
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
-#include "ui/ReceiveBar.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "ui/ReceiveBar.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>

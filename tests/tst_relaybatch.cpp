@@ -6,10 +6,10 @@
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
 #include "datapath/RelayEngine.h"
-#include "ui/PaneDisplay.h"
 #include "net/ClientTable.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "ui/PaneDisplay.h"
 #include "ui/unitMain.h"
 
 #include <QLineEdit>

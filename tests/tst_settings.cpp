@@ -2,9 +2,9 @@
 #include "controls/CheckGroup.h"
 #include "controls/RadioGroup.h"
 #include "settings/SettingsStore.h"
-#include "settings/WindowGeometry.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "ui/WindowGeometry.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // that shows every panel on the screen, and what is saved is what the window had.
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
-#include "settings/WindowGeometry.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
+#include "ui/WindowGeometry.h"
 #include "ui/unitMain.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/ListEntries.h"
+#include "settings/ListEntries.h"
 
 class CheckGroup;
 class CounterLabel;

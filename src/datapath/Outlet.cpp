@@ -102,8 +102,8 @@ bool Outlet::writeToServer(Payload payload, Cause cause)
 
 int Outlet::sendUdp(const QByteArrayView *payloads, int count, Cause cause)
 {
-    const int sent = m_udp.send(m_p.destination->udpRemoteHost(),
-                                m_p.destination->udpRemotePort(), payloads, count);
+    const int sent = m_udp.send(m_p.destination->udpRemoteHost(), m_p.destination->udpRemotePort(),
+                                payloads, count);
     if (sent > 0) {
         const Connection path = m_udp.path();
         for (int i = 0; i < sent; ++i)

@@ -4,13 +4,13 @@
 #include "bytes/HexCodec.h"
 #include "controls/Assign.h"
 #include "controls/FileNameEdit.h"
-#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
 #include "datapath/Outlet.h"
-#include "sending/SendEngine.h"
 #include "filesend/FilePayload.h"
+#include "net/OptionItems.h"
 #include "platform/Alerts.h"
+#include "sending/SendEngine.h"
 
 #include <QCheckBox>
 #include <QFile>

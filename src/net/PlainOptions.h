@@ -60,7 +60,10 @@ private:
 class PlainClientList : public ClientList {
 public:
     int count() const override { return int(m_entries.size()); }
-    QString selected() const override { return m_selected >= 0 ? m_entries[m_selected] : QString(); }
+    QString selected() const override
+    {
+        return m_selected >= 0 ? m_entries[m_selected] : QString();
+    }
     void selectFirstIfNone() override
     {
         if (!m_entries.isEmpty() && m_selected < 0)

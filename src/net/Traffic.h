@@ -8,7 +8,16 @@ class QAbstractSocket;
 enum class Direction { In, Out };
 enum class Side { Tcp, Udp };
 // Why bytes went where they went: an arrival, or the sender that wrote them.
-enum class Cause { Arrival, Relayed, SendButton, ListEntry, CycleSend, AutoSend, FileSend, Keystroke };
+enum class Cause {
+    Arrival,
+    Relayed,
+    SendButton,
+    ListEntry,
+    CycleSend,
+    AutoSend,
+    FileSend,
+    Keystroke
+};
 
 // One end of a path, IPv4 in host byte order; 0 where it is not known.
 struct Address4 {

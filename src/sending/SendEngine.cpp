@@ -3,9 +3,9 @@
 #include "bytes/Gbk.h"
 #include "bytes/HexCodec.h"
 #include "controls/Captions.h"
-#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "datapath/Outlet.h"
+#include "net/OptionItems.h"
 #include "platform/Alerts.h"
 
 #include <QCheckBox>

@@ -37,7 +37,7 @@ public:
     // How a sender wants failures handled, for its own sends.
     struct FailurePolicy {
         Cause cause = Cause::SendButton; // which sender this is
-        std::function<void()> stop; // switched off before each refusal or failure message
+        std::function<void()> stop;      // switched off before each refusal or failure message
         bool serverTcpFailureEnds = false;
         bool clientTcpFailureEnds = false;
         QString tcpFailed; // the TCP failure message; empty for the send button's own

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/ListEntries.h"
 #include "net/Traffic.h"
+#include "settings/ListEntries.h"
 
 #include <QObject>
 #include <functional>

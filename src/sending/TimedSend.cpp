@@ -1,8 +1,8 @@
 #include "sending/TimedSend.h"
 
 #include "controls/Assign.h"
-#include "sending/SendEngine.h"
 #include "platform/Alerts.h"
+#include "sending/SendEngine.h"
 #include "sending/SendList.h"
 
 #include <QCheckBox>

@@ -1,16 +1,8 @@
 #include "settings/SettingsStore.h"
 
-#include "controls/Assign.h"
-#include "controls/CheckGroup.h"
-#include "net/OptionItems.h"
-#include "controls/RadioGroup.h"
 #include "platform/SettingsKey.h"
-#include "settings/WindowGeometry.h"
 
-#include <QCheckBox>
 #include <QDateTime>
-#include <QLineEdit>
-#include <QRadioButton>
 
 namespace {
 
@@ -24,45 +16,7 @@ const QString kIO = QStringLiteral("/IO");
 const char *const kDefaultEntries[] = {"Korvex科技", "Korvex Tech", "Larkspan V3.1",
                                        "4B 6F 72 76 65 78"};
 
-using Value = SettingsStore::Value;
-using Field = SettingsStore::Field;
-
-Field textField(const QString &name, const QString &fallback, QLineEdit *edit)
-{
-    return {name, fallback, [edit] { return Value(edit->text()); },
-            [edit](const Value &v) { Assign::text(edit, std::get<QString>(v)); }};
-}
-
-Field checkField(const QString &name, bool fallback, QCheckBox *box)
-{
-    return {name, fallback, [box] { return Value(box->isChecked()); },
-            [box](const Value &v) { Assign::checked(box, std::get<bool>(v)); }};
-}
-
-Field radioField(const QString &name, bool fallback, QRadioButton *button)
-{
-    return {name, fallback, [button] { return Value(button->isChecked()); },
-            [button](const Value &v) { Assign::radio(button, std::get<bool>(v)); }};
-}
-
-Field itemField(const QString &name, RadioGroup *group)
-{
-    return {name, qint32(0), [group] { return Value(qint32(group->itemIndex())); },
-            [group](const Value &v) { group->setItemIndex(std::get<qint32>(v)); }};
-}
-
-Field clientIOField(const QString &name, CheckGroup *group, ClientIO item)
-{
-    return {name, false, [group, item] { return Value(group->isChecked(item)); },
-            [group, item](const Value &v) { group->setChecked(item, std::get<bool>(v)); }};
-}
-
-Field geometryField(const QString &name, qint32 fallback, const std::function<int()> &get,
-                    const std::function<void(int)> &set)
-{
-    return {name, fallback, [get] { return Value(qint32(get())); },
-            [set](const Value &v) { set(std::get<qint32>(v)); }};
-}
+using Value = SettingsValue;
 
 std::optional<Value> readValue(const SettingsKey &key, const QString &name, const Value &like)
 {
@@ -90,43 +44,30 @@ void writeValue(SettingsKey &key, const QString &name, const Value &value)
 
 } // namespace
 
-SettingsStore::SettingsStore(const Controls &c, WindowGeometry &geometry)
+SettingsStore::SettingsStore(SettingsValues &values) : m_values(values)
 {
-    WindowGeometry *g = &geometry;
-    m_win = {
-        geometryField(
-            "WinWidth", 742, [g] { return g->width(); }, [g](int v) { g->setWidth(v); }),
-        geometryField(
-            "WinHeigh", 558, [g] { return g->height(); }, [g](int v) { g->setHeight(v); }),
-        geometryField(
-            "ReceiveUDPTop", 112, [g] { return g->receiveUDPTop(); },
-            [g](int v) { g->setReceiveUDPTop(v); }),
-        geometryField(
-            "BottomTop", 348, [g] { return g->bottomTop(); }, [g](int v) { g->setBottomTop(v); }),
-    };
-    m_role = {radioField("ServerChecked", true, c.rbServer),
-              radioField("ClientChecked", false, c.rbClient)};
+    m_win = {{"WinWidth", qint32(742)},
+             {"WinHeigh", qint32(558)},
+             {"ReceiveUDPTop", qint32(112)},
+             {"BottomTop", qint32(348)}};
+    m_role = {{"ServerChecked", true}, {"ClientChecked", false}};
     m_binding = {
-        textField("TCPRemoteIP", "192.168.0.1", c.edtRemoteIP),
-        textField("TCPPort", "10000", c.edtPort),
-        textField("UDPPort", "10000", c.edtUDPPort),
-        textField("UDPRemoteIP", "192.168.0.1", c.edtUDPRemoteIP),
-        textField("UDPRemotePort", "10001", c.edtUDPRemotePort),
+        {"TCPRemoteIP", QStringLiteral("192.168.0.1")},
+        {"TCPPort", QStringLiteral("10000")},
+        {"UDPPort", QStringLiteral("10000")},
+        {"UDPRemoteIP", QStringLiteral("192.168.0.1")},
+        {"UDPRemotePort", QStringLiteral("10001")},
     };
     for (int k = 1; k <= kListEntries; ++k) {
         const QString text = k <= 4 ? QString::fromUtf8(kDefaultEntries[k - 1]) : QString();
-        m_list.push_back(textField(QStringLiteral("edt%1").arg(k), text, c.edt[k - 1]));
+        m_list.push_back({QStringLiteral("edt%1").arg(k), text});
     }
     for (int k = 1; k <= kListEntries; ++k)
-        m_list.push_back(checkField(QStringLiteral("cb%1").arg(k), k == 4, c.cb[k - 1]));
+        m_list.push_back({QStringLiteral("cb%1").arg(k), k == 4});
     m_io = {
-        itemField("SendOption", c.rgSendOption),
-        clientIOField("ClientIO0", c.cgClientIO, ClientIO::NoForwardToTcp),
-        clientIOField("ClientIO1", c.cgClientIO, ClientIO::NoForwardToUdp),
-        itemField("InboundUDP", c.rgInboundUDP),
-        itemField("InboundTCP", c.rgInboundTCP),
-        checkField("AutoClear", false, c.cbAutoClear),
-        checkField("HexDisplay", false, c.cbHexDisplay),
+        {"SendOption", qint32(0)}, {"ClientIO0", false},      {"ClientIO1", false},
+        {"InboundUDP", qint32(0)}, {"InboundTCP", qint32(0)}, {"AutoClear", false},
+        {"HexDisplay", false},
     };
 }
 
@@ -137,10 +78,15 @@ QString SettingsStore::copyKey(int copy)
     return QString::number(copy);
 }
 
-void SettingsStore::write(SettingsKey &key, const Fields &fields, bool fallbacks)
+void SettingsStore::write(SettingsKey &key, const Fields &fields, bool fallbacks) const
 {
-    for (const Field &f : fields)
-        writeValue(key, f.name, fallbacks ? f.fallback : f.current());
+    for (const Field &f : fields) {
+        const Value v = fallbacks ? f.fallback : m_values.current(f.name);
+        // Written as another type, the value would fail the next load.
+        if (v.index() != f.fallback.index())
+            qFatal("settings: the value of %s is not of its stored type", qPrintable(f.name));
+        writeValue(key, f.name, v);
+    }
 }
 
 bool SettingsStore::load(const SettingsKey &key, const Fields &fields)
@@ -149,7 +95,7 @@ bool SettingsStore::load(const SettingsKey &key, const Fields &fields)
         const auto v = readValue(key, f.name, f.fallback);
         if (!v)
             return false;
-        f.show(*v);
+        m_values.show(f.name, *v);
     }
     return true;
 }

@@ -1,40 +1,21 @@
 #pragma once
 
-#include "controls/BindingEdits.h"
-#include "controls/ListEntries.h"
+#include "settings/ListEntries.h"
+#include "settings/SettingsValues.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
-#include <variant>
 #include <vector>
 
-class CheckGroup;
-class QCheckBox;
-class QLineEdit;
-class QRadioButton;
-class RadioGroup;
 class SettingsKey;
-class WindowGeometry;
 
 // The per-copy settings tree. Every operation opens the key it needs, reads or
-// writes, and closes it again. Loading assigns controls with the consequences
-// of a user action (their handlers run).
+// writes, and closes it again. Values are read from and shown through the host's
+// SettingsValues, by their stored names, in the order the tree keeps them.
 class SettingsStore {
 public:
-    struct Controls : BindingEdits {
-        PerEntry<QCheckBox *> cb{};
-        PerEntry<QLineEdit *> edt{};
-        RadioGroup *rgSendOption = nullptr;
-        CheckGroup *cgClientIO = nullptr;
-        RadioGroup *rgInboundUDP = nullptr;
-        RadioGroup *rgInboundTCP = nullptr;
-        QCheckBox *cbAutoClear = nullptr;
-        QCheckBox *cbHexDisplay = nullptr;
-    };
-
-    SettingsStore(const Controls &c, WindowGeometry &geometry);
+    explicit SettingsStore(SettingsValues &values);
     ~SettingsStore();
 
     void WriteDefaultSettings(int copy);
@@ -67,20 +48,19 @@ public:
 
     static QString copyKey(int copy);
 
-    using Value = std::variant<qint32, bool, QString>;
-    // One stored value: its name, what a new copy starts with, how it is read
-    // from the window and how a loaded value is shown.
+private:
+    // One stored value: its name and what a new copy starts with, which is also
+    // the type it is stored as.
     struct Field {
         QString name;
-        Value fallback;
-        std::function<Value()> current;
-        std::function<void(const Value &)> show;
+        SettingsValue fallback;
     };
     using Fields = std::vector<Field>;
 
-private:
-    static void write(SettingsKey &key, const Fields &fields, bool fallbacks);
-    static bool load(const SettingsKey &key, const Fields &fields);
+    void write(SettingsKey &key, const Fields &fields, bool fallbacks) const;
+    bool load(const SettingsKey &key, const Fields &fields);
+
+    SettingsValues &m_values;
 
     // The groups of a copy's tree; the binding group is the role and the texts.
     Fields m_win;

@@ -3,11 +3,11 @@
 #include "controls/CheckGroup.h"
 #include "controls/CounterLabel.h"
 #include "controls/FileNameEdit.h"
-#include "net/OptionItems.h"
 #include "controls/RadioGroup.h"
 #include "controls/Shape.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
+#include "net/OptionItems.h"
 
 #include <QAction>
 #include <QCheckBox>

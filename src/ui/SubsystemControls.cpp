@@ -128,9 +128,9 @@ TimedSend::Controls timedSend(const MainControls &c)
     return s;
 }
 
-SettingsStore::Controls settingsStore(const MainControls &c)
+SettingsFields::Controls settingsFields(const MainControls &c)
 {
-    SettingsStore::Controls s;
+    SettingsFields::Controls s;
     takeBindingEdits(s, c);
     TAKE(cb);
     TAKE(edt);

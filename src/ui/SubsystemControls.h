@@ -5,8 +5,6 @@
 #include "sending/SendEngine.h"
 #include "sending/SendList.h"
 #include "sending/TimedSend.h"
-#include "settings/SettingsStore.h"
-#include "settings/WindowGeometry.h"
 #include "ui/BindingPanel.h"
 #include "ui/BoundStateView.h"
 #include "ui/CounterLabels.h"
@@ -14,6 +12,8 @@
 #include "ui/LayoutToggles.h"
 #include "ui/PaneDisplay.h"
 #include "ui/ReceiveBar.h"
+#include "ui/SettingsFields.h"
+#include "ui/WindowGeometry.h"
 #include "ui/WindowOptions.h"
 
 // Each room gets the window's controls it touches, and no others, each by its name.
@@ -28,7 +28,7 @@ SendEngine::Controls sendEngine(const MainControls &c);
 ReceiveBar::Controls receiveBar(const MainControls &c);
 SendList::Controls sendList(const MainControls &c);
 TimedSend::Controls timedSend(const MainControls &c);
-SettingsStore::Controls settingsStore(const MainControls &c);
+SettingsFields::Controls settingsFields(const MainControls &c);
 WindowGeometry::Controls windowGeometry(const MainControls &c);
 FileSend::Controls fileSend(const MainControls &c);
 LayoutToggles::Controls layoutToggles(const MainControls &c);

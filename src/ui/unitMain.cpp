@@ -3,6 +3,7 @@
 #include "controls/Accessibles.h"
 #include "controls/Assign.h"
 #include "controls/Captions.h"
+#include "controls/ClientListBox.h"
 #include "controls/CounterLabel.h"
 #include "controls/KeyPress.h"
 #include "controls/MessageBoxAlerts.h"
@@ -18,18 +19,18 @@
 #include "sending/TimedSend.h"
 #include "settings/CopyNumbering.h"
 #include "settings/SettingsStore.h"
-#include "settings/WindowGeometry.h"
 #include "ui/BindingPanel.h"
 #include "ui/BoundStateView.h"
-#include "controls/ClientListBox.h"
 #include "ui/CounterLabels.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
 #include "ui/MainBuilder.h"
 #include "ui/PaneDisplay.h"
 #include "ui/ReceiveBar.h"
+#include "ui/SettingsFields.h"
 #include "ui/StartTexts.h"
 #include "ui/SubsystemControls.h"
+#include "ui/WindowGeometry.h"
 #include "ui/WindowOptions.h"
 
 #include <QAction>
@@ -82,7 +83,8 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
 
     namespace Rooms = SubsystemControls;
     m_geometry = std::make_unique<WindowGeometry>(this, Rooms::windowGeometry(m_c));
-    m_store = std::make_unique<SettingsStore>(Rooms::settingsStore(m_c), *m_geometry);
+    m_settingsFields = std::make_unique<SettingsFields>(Rooms::settingsFields(m_c), *m_geometry);
+    m_store = std::make_unique<SettingsStore>(*m_settingsFields);
 
     m_options = std::make_unique<WindowOptions>(Rooms::windowOptions(m_c));
     m_clientList = std::make_unique<ClientListBox>(m_c.lbTCPClient);
@@ -112,8 +114,7 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
         [this] { return m_copyNumber; }, this);
     m_timedSend = new TimedSend(Rooms::timedSend(m_c), m_tmCycleSend, m_tmAutoSend, *m_sendList,
                                 *m_sendEngine, boxes, this);
-    m_fileSend =
-        new FileSend(Rooms::fileSend(m_c), *m_sendEngine, m_bridge->outlet(), boxes, this);
+    m_fileSend = new FileSend(Rooms::fileSend(m_c), *m_sendEngine, m_bridge->outlet(), boxes, this);
     m_layoutToggles = new LayoutToggles(Rooms::layoutToggles(m_c), this, this);
     m_editMenus = new EditMenus(Rooms::editMenus(m_c), this);
 

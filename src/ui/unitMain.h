@@ -27,6 +27,7 @@ class RelayEngine;
 class SendEngine;
 class SendList;
 class ServerClients;
+class SettingsFields;
 class SettingsStore;
 class TimedSend;
 class WindowGeometry;
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<Alerts> m_ownAlerts;
     Alerts *m_alerts;
     std::unique_ptr<WindowGeometry> m_geometry;
+    std::unique_ptr<SettingsFields> m_settingsFields;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<InstanceLock> m_lock;
     QTimer m_tmAutoSend;

@@ -1,4 +1,4 @@
-#include "settings/WindowGeometry.h"
+#include "ui/WindowGeometry.h"
 
 #include "controls/TitledPanel.h"
 
