@@ -4,8 +4,11 @@
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
 #include "net/UdpListener.h"
+#include "platform/LineAlerts.h"
 #include "support/core/BridgeRig.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTest>
@@ -33,6 +36,7 @@ private slots:
     void serverEndsTheClientRole();
     void clientTableRoutes_data();
     void clientTableRoutes();
+    void boxesWithoutAWindowAreLines();
 };
 
 void TestCore::relayRoutes_data()
@@ -363,6 +367,40 @@ void TestCore::clientTableRoutes()
             QTRY_COMPARE(rig.clients[size_t(i)]->state(), QAbstractSocket::UnconnectedState);
     }
     QCOMPARE(rig.list.selected(), QString());
+}
+
+void TestCore::boxesWithoutAWindowAreLines()
+{
+    // With no window, each box is one line and the bridge goes on at once.
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    LineAlerts lines(&out);
+    BridgeRig rig(nullptr, &lines);
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
+    rig.options.values.tcpPort = QStringLiteral("0");
+    rig.options.values.udpPort = QString::number(holder.localPort());
+    rig.bridge->binding().bind();
+    rig.options.values.role = Role::Client;
+    rig.options.values.udpPort = QStringLiteral("0");
+    rig.options.values.tcpPort = QStringLiteral("99999");
+    rig.bridge->binding().bind();
+
+    const QList<QByteArray> written = out.data().split('\n');
+    QCOMPARE(written.size(), 3);
+    QVERIFY(written[2].isEmpty());
+    const QStringList expected{QString::number(holder.localPort()) +
+                                   QStringLiteral("号UDP端口无法打开，可能已经被占用"),
+                               Binding::kCannotConnect};
+    for (int i = 0; i < 2; ++i) {
+        const QString line = QString::fromUtf8(written[i]);
+        // "<local time> warning: <text>"
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        QVERIFY2(QDateTime::fromString(line.left(space), Qt::ISODateWithMs).isValid(),
+                 qPrintable(line));
+        QCOMPARE(line.mid(space + 1), QStringLiteral("warning: ") + expected[i]);
+    }
+    QCOMPARE(rig.view.shown(), PlainBindingView::Shown::Unbound);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -22,7 +22,8 @@ QList<TrafficLog::Entry> TrafficLog::of(Direction direction, Side side) const
     return out;
 }
 
-BridgeRig::BridgeRig(ClientList *givenList) : list(givenList ? *givenList : plainList)
+BridgeRig::BridgeRig(ClientList *givenList, Alerts *boxes)
+    : list(givenList ? *givenList : plainList)
 {
     Bridge::Host host;
     host.forward = &options;
@@ -30,7 +31,7 @@ BridgeRig::BridgeRig(ClientList *givenList) : list(givenList ? *givenList : plai
     host.binding = &options;
     host.view = &view;
     host.list = &list;
-    host.alerts = &alerts;
+    host.alerts = boxes ? boxes : &alerts;
     host.counters = &counters;
     host.display = &log;
     bridge = std::make_unique<Bridge>(host);

@@ -43,12 +43,13 @@ public:
 
 // The bridge with plain options and no window, on loopback with real peers: TCP
 // clients of its server role or a TCP server for its client role, a UDP peer it sends
-// to and a UDP source that sends to it. `list`, when given, stands for the plain list.
+// to and a UDP source that sends to it. `list` and `boxes`, when given, stand for the
+// plain list and the recorded texts.
 //
 // A step that can fail returns false or nullptr and leaves the reason in failure().
 class BridgeRig {
 public:
-    explicit BridgeRig(ClientList *list = nullptr);
+    explicit BridgeRig(ClientList *list = nullptr, Alerts *boxes = nullptr);
     ~BridgeRig();
     BridgeRig(const BridgeRig &) = delete;
     BridgeRig &operator=(const BridgeRig &) = delete;
