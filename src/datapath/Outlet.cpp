@@ -67,17 +67,18 @@ QString Outlet::selectedClient() const
     return m_p.list->selected();
 }
 
-int Outlet::selectedRecord()
+std::optional<int> Outlet::selectedRecord()
 {
     selectFirstClientIfNone();
     const QString selected = selectedClient();
     // A freed record holds handle 0 and matches no entry.
-    return selected.isEmpty() ? -1 : m_p.table->find(selected);
+    const int index = selected.isEmpty() ? -1 : m_p.table->find(selected);
+    return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 
-bool Outlet::writeToRecord(int index, Payload payload, Cause cause)
+bool Outlet::writeToRecord(std::optional<int> index, Payload payload, Cause cause)
 {
-    return index < 0 || writeTo(m_p.table->record(index), payload, cause) == Written::Done;
+    return !index || writeTo(m_p.table->record(*index), payload, cause) == Written::Done;
 }
 
 bool Outlet::writeToSelectedClient(Payload payload, Cause cause)

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class ClientList;
 class ClientTable;
@@ -54,13 +55,13 @@ public:
     // The selected entry of the client list, after selectFirstClientIfNone(); true
     // when there is no entry or no record matches it.
     bool writeToSelectedClient(Payload payload, Cause cause);
-    // The record of the selected entry, after selectFirstClientIfNone(); -1 when there
+    // The record of the selected entry, after selectFirstClientIfNone(); none when there
     // is no entry or no record matches it. For a caller that writes many times while
     // the selection cannot change.
-    int selectedRecord();
-    // The record found by selectedRecord(), or nothing when it is -1; as
+    std::optional<int> selectedRecord();
+    // The record found by selectedRecord(), or nothing when there is none; as
     // writeToSelectedClient().
-    bool writeToRecord(int index, Payload payload, Cause cause);
+    bool writeToRecord(std::optional<int> index, Payload payload, Cause cause);
     // The client role's connection; false when it refused the write outright. A stalled
     // connection takes nothing and is not counted: its error handling reports it.
     bool writeToServer(Payload payload, Cause cause);

@@ -76,11 +76,11 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
             }
         }
         if (pending > 0) {
-            const int held = forwardBatch(socket, path, batch.data(), pending);
+            const std::optional<int> held = forwardBatch(socket, path, batch.data(), pending);
             pending = 0;
-            if (held >= 0) {
+            if (held) {
                 // A box was open: the route, the selection and the socket may differ now.
-                n -= held;
+                n -= *held;
                 routed = false;
                 waiting = -1;
                 continue;
@@ -140,15 +140,15 @@ void RelayEngine::tcpArrival(QByteArrayView chunk, const Connection &path)
     m_p.traffic->tell(Direction::In, Side::Tcp, Cause::Arrival, path, chunk);
 }
 
-int RelayEngine::forwardBatch(QTcpSocket *socket, const Connection &path,
-                              const QByteArrayView *batch, int count)
+std::optional<int> RelayEngine::forwardBatch(QTcpSocket *socket, const Connection &path,
+                                             const QByteArrayView *batch, int count)
 {
     const int sent = m_p.outlet->sendUdp(batch, count, Cause::Relayed);
     for (int i = 0; i < sent; ++i)
         tcpArrival(batch[i], path);
     m_udpFailing = sent < count;
     if (!m_udpFailing)
-        return -1;
+        return std::nullopt;
     tcpArrival(batch[sent], path);
     // The rest waits, as unread data would, while the box is open; the buffer may be
     // reused meanwhile.
@@ -192,7 +192,7 @@ void RelayEngine::IdUDPServerUDPRead()
     UdpListener &udp = *m_p.udp;
     const quint64 session = udp.session();
     udp.setAnnouncing(false);
-    m_udpTarget = kUnknown;
+    m_udpTargetKnown = false;
     const Address4 local = udp.local();
     for (int n = 0; n < kArrivalsPerTurn && udp.session() == session;) {
         const int wanted = std::min(kBatch, kArrivalsPerTurn - n);
@@ -226,11 +226,12 @@ void RelayEngine::flushTcp()
     });
 }
 
-int RelayEngine::udpTarget()
+std::optional<int> RelayEngine::udpTarget()
 {
-    if (m_udpTarget == kUnknown || m_udpTargetBoxes != m_p.alerts->count()) {
+    if (!m_udpTargetKnown || m_udpTargetBoxes != m_p.alerts->count()) {
         m_udpTarget = m_p.outlet->selectedRecord();
         m_udpTargetBoxes = m_p.alerts->count();
+        m_udpTargetKnown = true;
     }
     return m_udpTarget;
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <array>
+#include <optional>
 
 class ClientList;
 class ClientTable;
@@ -56,15 +57,15 @@ private:
     bool forwardsToUdp(QTcpSocket *socket, Role role);
     qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
     void tcpArrival(QByteArrayView chunk, const Connection &path);
-    // -1 when every arrival left; else the box was shown and this many wait for the
+    // None when every arrival left; else the box was shown and this many wait for the
     // next read.
-    int forwardBatch(QTcpSocket *socket, const Connection &path, const QByteArrayView *batch,
-                     int count);
+    std::optional<int> forwardBatch(QTcpSocket *socket, const Connection &path,
+                                    const QByteArrayView *batch, int count);
     void hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
     void release(const QTcpSocket *socket);
     void datagram(QByteArrayView data, const Connection &path);
     // The record of the selected client, looked up again after any box.
-    int udpTarget();
+    std::optional<int> udpTarget();
     void flushTcp();
 
     const Parts m_p;
@@ -81,9 +82,8 @@ private:
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;
     // The record of the selected client, looked up once a read turn and again after
-    // a box (while a box is open the selection and the clients may change); kUnknown
-    // until then.
-    static constexpr int kUnknown = -2;
-    int m_udpTarget = kUnknown;
+    // a box (while a box is open the selection and the clients may change).
+    bool m_udpTargetKnown = false;
+    std::optional<int> m_udpTarget;
     quint64 m_udpTargetBoxes = 0;
 };
