@@ -124,7 +124,7 @@ void TestCore::relayRoutes()
     QCOMPARE(in.connection.remote.port, rig.udpSource.localPort());
     QCOMPARE(in.connection.local.port, rig.udpPort());
     for (int i : toTcp)
-        QCOMPARE(BridgeRig::received(peers[i], 3), QByteArray("udp"));
+        QCOMPARE(receivedFrom(peers[i], 3), QByteArray("udp"));
     for (int i = 0; i < peers.size(); ++i) {
         if (!toTcp.contains(i))
             QVERIFY(!peers[i]->waitForReadyRead(50));
@@ -208,7 +208,7 @@ void TestCore::outletRoutes()
     QCOMPARE(sent, leaves);
 
     for (QTcpSocket *peer : reached)
-        QCOMPARE(BridgeRig::received(peer, payload.size()), payload);
+        QCOMPARE(receivedFrom(peer, payload.size()), payload);
     if (second && !reached.contains(second))
         QVERIFY(!second->waitForReadyRead(50));
     if (side == Side::Udp && leaves)

@@ -82,7 +82,7 @@ void TestEngines::sendOptionRoutes()
 
     const QByteArray payload("AB\r\n");
     if (tcp)
-        QCOMPARE(BridgeRig::received(peer, payload.size()), payload);
+        QCOMPARE(receivedFrom(peer, payload.size()), payload);
     if (udp)
         QCOMPARE(e.rig.datagram(), payload);
     QCOMPARE(e.rig.counters.value(Counter::TcpOut), tcp ? payload.size() : 0);
@@ -108,7 +108,7 @@ void TestEngines::selectedClientIsChosenOnce()
         e.c.mmSendData->setPlainText(QString::fromLatin1(text));
         e.send->btnSendDataClick();
     }
-    QCOMPARE(BridgeRig::received(first, 6), QByteArray("onetwo"));
+    QCOMPARE(receivedFrom(first, 6), QByteArray("onetwo"));
     QCOMPARE(e.listBox->selectedItems().size(), 1);
     QCOMPARE(e.listBox->row(e.listBox->selectedItems().first()), 0);
     QTest::qWait(50);

@@ -5,6 +5,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
 #include "net/ClientTable.h"
+#include "support/core/Peers.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
@@ -266,12 +267,7 @@ void WindowRig::send(const QString &text, int option, bool hex)
 
 QByteArray WindowRig::received(QTcpSocket *peer, int bytes)
 {
-    QByteArray data;
-    (void)QTest::qWaitFor([&] {
-        data += peer->readAll();
-        return data.size() >= bytes;
-    });
-    return data;
+    return receivedFrom(peer, bytes);
 }
 
 bool WindowRig::quiet(QAbstractSocket *peer)

@@ -113,16 +113,6 @@ QByteArray BridgeRig::datagram()
     return udpPeer.receiveDatagram().data();
 }
 
-QByteArray BridgeRig::received(QTcpSocket *peer, int bytes)
-{
-    QByteArray data;
-    (void)QTest::qWaitFor([&] {
-        data += peer->readAll();
-        return data.size() >= bytes;
-    });
-    return data;
-}
-
 bool BridgeRig::sendDatagram(const QByteArray &data)
 {
     if (udpSource.writeDatagram(data, QHostAddress::LocalHost, udpPort()) != data.size())

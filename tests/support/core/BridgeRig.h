@@ -5,6 +5,7 @@
 #include "net/Traffic.h"
 #include "net/TrafficCounters.h"
 #include "platform/Alerts.h"
+#include "support/core/Peers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -65,8 +66,6 @@ public:
     [[nodiscard]] QTcpSocket *serverSide();
     // The next datagram that reaches udpPeer; empty with failure() set if none comes.
     QByteArray datagram();
-    // Waits until `bytes` bytes have come from `peer`; what came.
-    static QByteArray received(QTcpSocket *peer, int bytes);
     // A datagram from udpSource to the bridge's listener.
     bool sendDatagram(const QByteArray &data);
     // Waits until the bridge has told this many arrivals on `side`.
