@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The test command also checks the layout of the code.
-bash scripts/deps.sh clang-format
+# The test command also checks the layout of the code, and the service unit with
+# systemd's own checker (systemd-analyze; nothing is started).
+bash scripts/deps.sh clang-format systemd
 if [ "${1:-}" = "--sanitize" ]; then
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize -j"$(nproc)"

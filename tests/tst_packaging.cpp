@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +89,7 @@ private slots:
     void strayArgumentsAreRefused_data();
     void strayArgumentsAreRefused();
     void installPutsFilesWhereDesktopsLook();
+    void installedServiceVerifies();
 };
 
 void TestPackaging::initTestCase()
@@ -225,6 +227,47 @@ void TestPackaging::installPutsFilesWhereDesktopsLook()
     QVERIFY(xml.contains("<binary>" + program.fileName() + "</binary>"));
     QVERIFY(xml.contains(QStringLiteral("<screenshot type=\"default\">")));
     QVERIFY(xml.contains(QStringLiteral("<release version=\"%1\"").arg(LARKSPAN_VERSION)));
+}
+
+void TestPackaging::installedServiceVerifies()
+{
+    // The bridge with no window, its manual page and its service unit, as systemd's
+    // own checker reads them.
+    QTemporaryDir prefix;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(LARKSPAN_CMAKE),
+                  {"--install", QStringLiteral(LARKSPAN_BUILD_DIR), "--prefix", prefix.path()});
+    QVERIFY(install.waitForFinished(60000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    const QDir root(prefix.path());
+    const QFileInfo bridge(root.filePath("bin/larkspan-bridge"));
+    QVERIFY(bridge.isExecutable());
+    QVERIFY(QFileInfo::exists(root.filePath("share/man/man1/larkspan-bridge.1")));
+    QFile unit(root.filePath("lib/systemd/system/larkspan-bridge@.service"));
+    QVERIFY(unit.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(unit.readAll());
+    for (const char *line : {"DynamicUser=yes", "ProtectSystem=strict", "NoNewPrivileges=yes",
+                             "ExecStart=/usr/bin/larkspan-bridge $LARKSPAN_BRIDGE_ARGS"})
+        QVERIFY2(text.contains(QLatin1String(line)), line);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
+        QSKIP("systemd-analyze is not installed");
+    // An instance of it, pointing at the program installed here.
+    text.replace(QStringLiteral("/usr/bin/larkspan-bridge"), bridge.filePath());
+    QFile instance(root.filePath("larkspan-bridge@check.service"));
+    QVERIFY(instance.open(QIODevice::WriteOnly));
+    instance.write(text.toUtf8());
+    instance.close();
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANPATH"), root.filePath("share/man"));
+    verify.setProcessEnvironment(env);
+    verify.start(QStringLiteral("systemd-analyze"), {"verify", instance.fileName()});
+    QVERIFY(verify.waitForFinished(60000));
+    const QByteArray said = verify.readAll();
+    QVERIFY2(verify.exitCode() == 0 && said.isEmpty(), said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPackaging)

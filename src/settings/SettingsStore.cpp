@@ -141,6 +141,17 @@ bool SettingsStore::LoadSettings(int copy)
     return true;
 }
 
+bool SettingsStore::PeekBindingAndIO(int copy)
+{
+    const QString base = copyKey(copy);
+    if (!HasStoredSettings(copy))
+        return false;
+    const SettingsKey binding(base + kBinding);
+    const SettingsKey io(base + kIO);
+    return binding.isOpen() && io.isOpen() && load(binding, m_role) && load(binding, m_binding) &&
+           load(io, m_io);
+}
+
 bool SettingsStore::HasStoredSettings(int copy)
 {
     SettingsKey key(copyKey(copy));

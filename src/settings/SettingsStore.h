@@ -21,6 +21,10 @@ public:
     void WriteDefaultSettings(int copy);
     // False when a value is missing or mistyped; the values after it are not read.
     bool LoadSettings(int copy);
+    // The role, the binding texts and the forwarding options as stored, shown without
+    // writing anything: for a reader that is not the copy itself. False when nothing
+    // is stored for the copy or a value is missing or mistyped.
+    bool PeekBindingAndIO(int copy);
     void SaveWindowSettings(int copy);
     void SaveBindingSettings(int copy);
     void SaveSendListEntry(int copy, int entry); // entry 1 ... 20

@@ -1,0 +1,86 @@
+#include "app/BridgeService.h"
+
+#include "datapath/Bridge.h"
+#include "net/Binding.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+BridgeService::BridgeService(const BridgeConfig &config, Alerts &alerts, QObject *parent)
+    : QObject(parent), m_config(config)
+{
+    m_options.values = config.values;
+    Bridge::Host host;
+    host.forward = &m_options;
+    host.destination = &m_options;
+    host.binding = &m_options;
+    host.view = this;
+    host.list = &m_list;
+    host.alerts = &alerts;
+    host.counters = &m_counters;
+    m_bridge = std::make_unique<Bridge>(host);
+    connect(&m_stats, &QTimer::timeout, this, [this] { report(); });
+}
+
+BridgeService::~BridgeService()
+{
+    m_bridge.reset();
+}
+
+bool BridgeService::start()
+{
+    m_bridge->binding().bind();
+    if (!m_bound)
+        return false;
+    if (m_config.statsSeconds > 0)
+        m_stats.start(m_config.statsSeconds * 1000);
+    return true;
+}
+
+void BridgeService::stop()
+{
+    m_stopping = true;
+    m_stats.stop();
+    if (m_bound)
+        m_bridge->binding().unbind();
+    report(true);
+}
+
+void BridgeService::ShowUnboundState()
+{
+    const bool wasBound = m_bound;
+    m_bound = false;
+    if (wasBound && !m_stopping)
+        emit ended();
+}
+
+void BridgeService::report(bool last)
+{
+    const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    const qint64 tcpIn = m_counters.value(Counter::TcpIn);
+    const qint64 tcpOut = m_counters.value(Counter::TcpOut);
+    const qint64 udpIn = m_counters.value(Counter::UdpIn);
+    const qint64 udpOut = m_counters.value(Counter::UdpOut);
+    QByteArray line;
+    if (m_config.json) {
+        const QJsonObject o{{"time", time},    {"tcp_in", tcpIn},   {"tcp_out", tcpOut},
+                            {"udp_in", udpIn}, {"udp_out", udpOut}, {"clients", m_list.count()},
+                            {"final", last}};
+        line = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    } else {
+        line = QStringLiteral("%1 tcp-in %2 tcp-out %3 udp-in %4 udp-out %5 clients %6%7")
+                   .arg(time)
+                   .arg(tcpIn)
+                   .arg(tcpOut)
+                   .arg(udpIn)
+                   .arg(udpOut)
+                   .arg(m_list.count())
+                   .arg(last ? QStringLiteral(" final") : QString())
+                   .toUtf8();
+    }
+    line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
