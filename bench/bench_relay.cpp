@@ -52,10 +52,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Resident memory of this process, in kB.
-long residentKb()
+// Resident memory of a process (by default this one), in kB.
+long residentKb(pid_t pid = 0)
 {
-    FILE *f = std::fopen("/proc/self/status", "r");
+    const std::string path =
+        pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status");
+    FILE *f = std::fopen(path.c_str(), "r");
     if (!f)
         return 0;
     char line[256];
@@ -158,7 +160,7 @@ int freePort(int type)
 
 bool isWindow(const std::string &kind)
 {
-    return kind.rfind("larkspan-", 0) == 0;
+    return kind.rfind("larkspan-", 0) == 0 && kind != "larkspan-bridge";
 }
 
 struct Bridge {
@@ -182,6 +184,15 @@ bool startBridge(Bridge &b, const std::string &kind, const char *self, int tcpPo
                   {}, true, true);
         ::usleep(300 * 1000); // socat says nothing when it listens
         return b.process.pid > 0;
+    }
+    if (kind == "larkspan-bridge") {
+        // The program with no window, built beside the benchmarks.
+        std::string path = self;
+        path = path.substr(0, path.rfind('/') + 1) + "../src/larkspan-bridge";
+        b.process = spawn(
+            {path, "--tcp-server", t, "--udp", u, "--udp-to", "127.0.0.1:" + d, "--stats", "0"}, {},
+            true, true);
+        return b.process.pid > 0; // bound once its listener answers (connectTcp retries)
     }
     std::vector<std::string> args{self}, env;
     if (kind == "ceiling" || kind == "ceiling-batch") {
@@ -220,7 +231,11 @@ std::string stopBridge(Bridge &b)
     ::close(b.process.in);
     b.process.in = -1;
     std::string said;
-    if (b.kind != "socat") {
+    if (b.kind == "larkspan-bridge") {
+        // SIGTERM: it prints its final counters and ends.
+        ::kill(b.process.pid, SIGTERM);
+        said = readLine(b.process.out, 10000);
+    } else if (b.kind != "socat") {
         const auto end = Clock::now() + std::chrono::seconds(10);
         for (std::string line; Clock::now() < end;) {
             line = readLine(b.process.out, 10000);
@@ -486,6 +501,7 @@ struct WindowFigures {
 
 struct Counters {
     bool present = false;
+    long rssStartKb = 0, rssStopKb = 0; // of a bridge with no window
     long long udpRx = 0, tcpTx = 0, tcpRx = 0, udpTx = 0;
     bool agree() const { return udpRx == tcpTx && tcpRx == udpTx; }
 };
@@ -635,6 +651,12 @@ void parseStop(const std::string &ready, const std::string &said, Result &r)
     c.present = counts != std::string::npos &&
                 std::sscanf(said.c_str() + counts, "UDP RX %lld TX %lld, TCP RX %lld UDP TX %lld",
                             &c.udpRx, &c.tcpTx, &c.tcpRx, &c.udpTx) == 4;
+    // The final line of the bridge with no window.
+    const size_t line = said.find(" tcp-in ");
+    if (!c.present && line != std::string::npos)
+        c.present =
+            std::sscanf(said.c_str() + line, " tcp-in %lld tcp-out %lld udp-in %lld udp-out %lld",
+                        &c.tcpRx, &c.tcpTx, &c.udpRx, &c.udpTx) == 4;
 }
 
 Result measure(const std::string &kind, const char *self, const Durations &d)
@@ -657,6 +679,7 @@ Result measure(const std::string &kind, const char *self, const Durations &d)
         std::printf("  %s: the accessibility bridge is NOT active: %s\n", kind.c_str(),
                     b.ready.c_str());
     ::usleep(200 * 1000);
+    const long rssStartKb = residentKb(b.process.pid);
     const int src = udpSocket(-1);
 
     sweep(kind, src, tcp, udpPort, 64, d, r, r.f[Rate64], r.limited64, r.top64);
@@ -673,9 +696,14 @@ Result measure(const std::string &kind, const char *self, const Durations &d)
     ::close(src);
     ::close(tcp);
     const std::string ready = b.ready;
+    const long rssStopKb = residentKb(b.process.pid);
     const std::string said = stopBridge(b);
     ::close(dest);
     parseStop(ready, said, r);
+    if (kind == "larkspan-bridge") {
+        r.counters.rssStartKb = rssStartKb;
+        r.counters.rssStopKb = rssStopKb;
+    }
     r.ok = true;
     if (isWindow(kind) && !r.window.present)
         std::printf("  %s said at stop: '%s'\n", kind.c_str(), said.c_str());
@@ -685,8 +713,8 @@ Result measure(const std::string &kind, const char *self, const Durations &d)
 // ----------------------------------------------------------------- the report
 
 const std::vector<std::string> kKnownKinds{
-    "socat",        "ceiling",      "ceiling-batch",     "larkspan-text",
-    "larkspan-hex", "larkspan-off", "larkspan-text-xcb", "larkspan-text-a11y"};
+    "socat",        "ceiling",           "ceiling-batch",      "larkspan-text",  "larkspan-hex",
+    "larkspan-off", "larkspan-text-xcb", "larkspan-text-a11y", "larkspan-bridge"};
 // The bridges every other one is compared with, when they ran.
 const std::vector<std::string> kReferences{"socat", "ceiling", "ceiling-batch"};
 
@@ -749,6 +777,10 @@ void printRound(const std::vector<std::string> &kinds, const std::vector<Result>
                         c.agree() ? "agree" : "DO NOT AGREE",
                         static_cast<long long>(r.generatorUdpBytes),
                         static_cast<long long>(r.generatorTcpBytes));
+        if (c.rssStartKb > 0)
+            std::printf("  %-18s RSS %.1f -> %.1f MB after %.0f MB in and %.0f MB out\n", "",
+                        c.rssStartKb / 1024.0, c.rssStopKb / 1024.0,
+                        double(c.tcpRx + c.udpRx) / 1e6, double(c.tcpTx + c.udpTx) / 1e6);
     }
 }
 

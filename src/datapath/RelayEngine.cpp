@@ -24,8 +24,9 @@ constexpr int kArrivalsPerTurn = 256;
 
 RelayEngine::RelayEngine(const Parts &parts, const Endpoints &endpoints, QObject *parent)
     : QObject(parent), m_p(parts), m_endpoints(endpoints),
-      m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, Qt::Uninitialized),
-      m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), Qt::Uninitialized)
+      // Filled once here, so that the first flood does not pay for touching new pages.
+      m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, '\0'),
+      m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), '\0')
 {
     DirectRead::prepare(m_endpoints.TCPClient);
     for (int i = 0; i < kBatch; ++i)
