@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh dpkg-dev file desktop-file-utils appstream
 
 cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build build-deb -j"$(nproc)" --target larkspan
+cmake --build build-deb -j"$(nproc)" --target larkspan larkspan-bridge
 
 # The files as they will be installed, checked where they will lie.
 stage=build-deb/stage

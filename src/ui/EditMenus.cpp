@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 
@@ -41,4 +42,11 @@ void EditMenus::pmSavetoListPopup()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     m_c.miPasteSend->setEnabled(data && data->hasText());
+}
+
+void EditMenus::pmClearConnectPopup()
+{
+    const bool any = m_c.lbTCPClient->count() > 0;
+    m_c.miDisconnect->setEnabled(any);
+    m_c.miSelectConnect->setEnabled(any);
 }

@@ -192,6 +192,9 @@ EditMenus::Controls editMenus(const MainControls &c)
     TAKE(mmReceiveUDP);
     TAKE(mmSendData);
     TAKE(miPasteSend);
+    TAKE(lbTCPClient);
+    TAKE(miDisconnect);
+    TAKE(miSelectConnect);
     return s;
 }
 

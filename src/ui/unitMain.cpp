@@ -179,9 +179,7 @@ void TfrmMain::wire()
 
     ServerClients *clients = &m_bridge->clients();
     connect(m_c.lbTCPClient, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        const bool any = m_c.lbTCPClient->count() > 0;
-        m_c.miDisconnect->setEnabled(any);
-        m_c.miSelectConnect->setEnabled(any);
+        m_editMenus->pmClearConnectPopup();
         m_c.pmClearConnect->popup(m_c.lbTCPClient->viewport()->mapToGlobal(pos));
     });
     connect(m_c.miDisconnect, &QAction::triggered, clients, &ServerClients::miDisconnectClick);
