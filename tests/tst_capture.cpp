@@ -141,6 +141,20 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
     return run.out + run.err;
 }
 
+// A bridge on loopback whose capture runs into a file of a folder of its own.
+struct CapturedRig {
+    explicit CapturedRig(const char *name, qint64 fileLimit = Capture::kDefaultFileLimit)
+        : file(dir.filePath(QLatin1String(name)))
+    {
+        rig.bridge->startCapture(file, fileLimit);
+    }
+    // Bound in the server role with one client; null with rig.failure() set if not.
+    QTcpSocket *serveOne() { return rig.bind(Role::Server) ? rig.addClient() : nullptr; }
+    QTemporaryDir dir;
+    const QString file;
+    BridgeRig rig;
+};
+
 } // namespace
 
 class TestCapture : public QObject {
@@ -171,11 +185,10 @@ void TestCapture::initTestCase()
 
 void TestCapture::serverSession()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("server.pcapng"));
     const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
-    BridgeRig rig;
-    rig.bridge->startCapture(file);
+    CapturedRig captured("server.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
     QVERIFY2(rig.bind(Role::Server), rig.failure());
 
     // Client a: GBK text to the UDP side, a datagram with zero bytes back to it.
@@ -256,10 +269,9 @@ void TestCapture::serverSession()
 
 void TestCapture::clientSession()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("client.pcapng"));
-    BridgeRig rig;
-    rig.bridge->startCapture(file);
+    CapturedRig captured("client.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
     QVERIFY2(rig.bind(Role::Client), rig.failure());
     QTcpSocket *server = rig.serverSide();
     QVERIFY2(server, rig.failure());
@@ -294,12 +306,10 @@ void TestCapture::clientSession()
 void TestCapture::errorResets()
 {
     // A client dropped on an error ends with a reset, after all it sent.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("reset.pcapng"));
-    BridgeRig rig;
-    rig.bridge->startCapture(file);
-    QVERIFY2(rig.bind(Role::Server), rig.failure());
-    QTcpSocket *a = rig.addClient();
+    CapturedRig captured("reset.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QTcpSocket *a = captured.serveOne();
     QVERIFY2(a, rig.failure());
     a->write(kGbk);
     QCOMPARE(rig.datagram(), kGbk);
@@ -354,12 +364,10 @@ void TestCapture::bigWritesAndRotation()
 {
     // Writes larger than one IPv4 packet, through files of 256 KiB each: every file
     // reads alone, and the streams of all of them together are what went through.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("ring.pcapng"));
-    BridgeRig rig;
-    rig.bridge->startCapture(file, 256 * 1024);
-    QVERIFY2(rig.bind(Role::Server), rig.failure());
-    QTcpSocket *a = rig.addClient();
+    CapturedRig captured("ring.pcapng", 256 * 1024);
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QTcpSocket *a = captured.serveOne();
     QVERIFY2(a, rig.failure());
 
     QByteArray sent;
@@ -396,10 +404,9 @@ void TestCapture::bigWritesAndRotation()
 
 void TestCapture::rebindStartsTheNextFile()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("again.pcapng"));
-    BridgeRig rig;
-    rig.bridge->startCapture(file);
+    CapturedRig captured("again.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
     QVERIFY2(rig.bind(Role::Server), rig.failure());
     QVERIFY2(rig.sendDatagram("first"), rig.failure());
     QVERIFY2(rig.arrivals(Side::Udp, 1), rig.failure());

@@ -3,6 +3,7 @@
 #include "platform/FileLimits.h"
 #include "platform/SocketCalls.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
@@ -16,6 +17,8 @@ constexpr unsigned long kTurnMs = 100;
 constexpr qsizetype kWriteEvery = 4 << 20;
 // Once a second the file is looked for where it was made.
 constexpr qint64 kCheckMs = 1000;
+// How long a full queue holds up the thread that pushes, at most once per turn.
+constexpr qint64 kWaitForRoomMs = 2000;
 // Headers, comment and acknowledgements that come with a packet's payload, at most.
 constexpr qint64 kPacketRoom = 512;
 } // namespace
@@ -58,7 +61,20 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
         return;
     CaptureRecord record = given;
     QMutexLocker lock(&m_mutex);
-    if (record.kind == CaptureRecord::Kind::Bytes && m_queuedPayload + bytes.size() > kQueueLimit) {
+    const auto full = [&] { return m_queuedPayload + bytes.size() > kQueueLimit; };
+    if (record.kind == CaptureRecord::Kind::Bytes && full() && !m_dropping) {
+        // A burst the thread has not caught up with yet: wait a little for room rather
+        // than lose packets, but never for a disk that does not answer.
+        QDeadlineTimer deadline(kWaitForRoomMs);
+        m_urgent = true;
+        m_wake.wakeOne();
+        while (full() && !m_stopping && !m_failed.loadRelaxed())
+            if (!m_room.wait(&m_mutex, deadline)) {
+                m_dropping = true;
+                break;
+            }
+    }
+    if (record.kind == CaptureRecord::Kind::Bytes && full()) {
         record.kind = CaptureRecord::Kind::Lost;
         record.size = bytes.size();
         bytes = {};
@@ -90,7 +106,9 @@ void CaptureWriter::run()
             back.swap(m_front);
             m_queuedPayload = 0;
             m_wokenAt = 0;
+            m_dropping = false;
             stopping = m_stopping;
+            m_room.wakeAll();
         }
         for (qsizetype at = 0; at < back.size();) {
             CaptureRecord record;

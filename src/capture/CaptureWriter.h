@@ -20,8 +20,9 @@ class QThread;
 // other, swapped with it, into blocks and writes them. The thread takes the queue
 // when a megabyte has gathered, or every tenth of a second.
 //
-// The queue holds at most kQueueLimit bytes of payload. What finds it full is not
-// written: a datagram is counted as dropped, TCP bytes leave a gap in their stream
+// The queue holds at most kQueueLimit bytes of payload. What finds it full waits up to
+// two seconds for the thread to take it; what still finds it full is not written: a
+// datagram is counted as dropped, TCP bytes leave a gap in their stream
 // (readers show the segment as not captured).
 //
 // A file that reaches the size limit is closed and the next numbered one opened, like
@@ -65,6 +66,8 @@ private:
     // Shared with the pushing thread, under m_mutex.
     QMutex m_mutex;
     QWaitCondition m_wake;
+    QWaitCondition m_room;   // the thread has taken the queue
+    bool m_dropping = false; // a wait for room gave up: no more waits until it is taken
     QByteArray m_front;
     qint64 m_queuedPayload = 0;
     qsizetype m_wokenAt = 0;
