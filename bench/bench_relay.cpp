@@ -6,8 +6,9 @@
 //       default) and prints every figure, the ratios to socat and to the ceiling
 //       relay per round, and the medians; --short halves the phases. KIND: socat,
 //       ceiling, larkspan-text, larkspan-hex, larkspan-off (the default set), and on
-//       request ceiling-batch, larkspan-text-xcb, larkspan-text-a11y
-//   bench_relay bridge <tcpPort> <udpPort> <destPort> <text|hex|off> [xcb]
+//       request ceiling-batch, larkspan-text-xcb, larkspan-text-a11y, larkspan-off-capture
+//       (display stopped, the traffic captured into a pcapng file)
+//   bench_relay bridge <tcpPort> <udpPort> <destPort> <text|hex|off|off-capture> [xcb]
 //       (internal) the window as a bridge process; xcb: on the X display in
 //       $DISPLAY instead of the offscreen platform
 //   bench_relay ceiling <tcpPort> <udpPort> <destPort> [batch]  (internal) the epoll
@@ -19,6 +20,7 @@
 #include "CeilingRelay.h"
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
+#include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
 
 #include <QAccessible>
@@ -93,8 +95,11 @@ int runBridge(int argc, char **argv)
     const std::string display = argv[5];
     if (display == "hex")
         c.cbHexDisplay->click();
-    if (display == "off")
+    if (display == "off" || display == "off-capture")
         c.btnStopDisplay->click();
+    // Files of the default size: the figures include starting the next one.
+    if (display == "off-capture")
+        window.captureMenu().start(home.filePath(QStringLiteral("bench.pcapng")));
     c.cbAutoClear->setChecked(false);
     c.btnActivate->click();
 
@@ -200,9 +205,10 @@ bool startBridge(Bridge &b, const std::string &kind, const char *self, int tcpPo
         if (kind == "ceiling-batch")
             args.push_back("batch");
     } else {
-        const std::string display = kind == "larkspan-hex"   ? "hex"
-                                    : kind == "larkspan-off" ? "off"
-                                                             : "text";
+        const std::string display = kind == "larkspan-hex"           ? "hex"
+                                    : kind == "larkspan-off"         ? "off"
+                                    : kind == "larkspan-off-capture" ? "off-capture"
+                                                                     : "text";
         args.insert(args.end(), {"bridge", t, u, d, display});
         const bool a11y = kind == "larkspan-text-a11y";
         if (a11y || kind == "larkspan-text-xcb") {
@@ -712,9 +718,16 @@ Result measure(const std::string &kind, const char *self, const Durations &d)
 
 // ----------------------------------------------------------------- the report
 
-const std::vector<std::string> kKnownKinds{
-    "socat",        "ceiling",           "ceiling-batch",      "larkspan-text",  "larkspan-hex",
-    "larkspan-off", "larkspan-text-xcb", "larkspan-text-a11y", "larkspan-bridge"};
+const std::vector<std::string> kKnownKinds{"socat",
+                                           "ceiling",
+                                           "ceiling-batch",
+                                           "larkspan-text",
+                                           "larkspan-hex",
+                                           "larkspan-off",
+                                           "larkspan-text-xcb",
+                                           "larkspan-text-a11y",
+                                           "larkspan-bridge",
+                                           "larkspan-off-capture"};
 // The bridges every other one is compared with, when they ran.
 const std::vector<std::string> kReferences{"socat", "ceiling", "ceiling-batch"};
 

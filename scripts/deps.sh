@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-          libgl-dev fonts-wqy-microhei socat util-linux)
+          libgl-dev fonts-wqy-microhei socat util-linux tshark)
 # Without a display the window is started under xvfb-run, which needs xauth: xvfb
 # only recommends it, and recommends are not installed here.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then packages+=(xvfb xauth); fi
@@ -20,4 +20,8 @@ done
 echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 "${sudo[@]}" apt-get update -q
+# tshark reads the captures back in the tests. Its package asks whether ordinary users
+# may capture; they need not, and the question must not stop an unattended install.
+echo "wireshark-common wireshark-common/install-setuid boolean false" |
+  "${sudo[@]}" debconf-set-selections
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -9,11 +9,14 @@
 #include "support/core/Peers.h"
 #include "ui/unitMain.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -179,6 +182,7 @@ private slots:
     void bindFailureExits();
     void terminateDuringAFlood();
     void runsACopysSettings();
+    void capturesWithTheFlag();
 };
 
 void TestBridge::relayRoutes_data()
@@ -275,6 +279,8 @@ void TestBridge::refusals_data()
                                   << "--stats needs a number of seconds";
     QTest::newRow("copy with nothing stored")
         << QStringList{"--copy", "7"} << "copy 7 has no readable stored settings";
+    QTest::newRow("capture size") << QStringList{"--tcp-server", "1", "--capture-size", "0"} + to
+                                  << "--capture-size takes a number of megabytes, not '0'";
     QTest::newRow("stray argument")
         << QStringList{"--tcp-server", "1", "extra"} + to << "unknown argument 'extra'";
 }
@@ -382,6 +388,40 @@ void TestBridge::runsACopysSettings()
     QVERIFY(quiet(&rig.udpPeer));
     QVERIFY(bridge.terminate());
     QCOMPARE(bridge.exitCode(), 0);
+}
+
+void TestBridge::capturesWithTheFlag()
+{
+    // --capture records the session; SIGTERM closes the file whole, as a reader sees.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("session.pcapng"));
+    QUdpSocket udpPeer;
+    QVERIFY(udpPeer.bind(QHostAddress::LocalHost, 0));
+    const quint16 tcpPort = BridgeProcess::freeTcpPort();
+    BridgeProcess bridge;
+    QVERIFY(
+        bridge.start({"--tcp-server", QString::number(tcpPort), "--udp", "0", "--udp-to",
+                      QStringLiteral("127.0.0.1:%1").arg(udpPeer.localPort()), "--capture", file}));
+    QTcpSocket client;
+    QVERIFY(QTest::qWaitFor([&] {
+        client.connectToHost(QHostAddress::LocalHost, tcpPort);
+        return client.waitForConnected(200);
+    }));
+    client.write("abc");
+    QVERIFY(QTest::qWaitFor([&] { return udpPeer.hasPendingDatagrams(); }));
+    QVERIFY(bridge.terminate());
+    QCOMPARE(bridge.exitCode(), 0);
+    QVERIFY(QFileInfo(file).size() > 0);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
+        QSKIP("tshark is not installed");
+    QProcess tshark;
+    tshark.start(QStringLiteral("tshark"), {"-r", file, "-Y", "udp", "-T", "fields", "-e",
+                                            "udp.dstport", "-e", "udp.payload"});
+    QVERIFY(tshark.waitForFinished(60000));
+    QCOMPARE(tshark.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tshark.readAllStandardOutput()).trimmed(),
+             QStringLiteral("%1\t616263").arg(udpPeer.localPort()));
 }
 
 LARKSPAN_WIDGET_TEST_MAIN(TestBridge)

@@ -290,10 +290,14 @@ void TestLayoutToggles::paneMenusOfferCopyOnly()
     for (const auto &[pane, menu] : panes) {
         rightClick(pane);
         QTRY_VERIFY(menu->isVisible());
+        // The edit items, before the capture's group behind the separator.
         QStringList shown;
-        for (QAction *a : menu->actions())
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                break;
             if (a->isVisible())
                 shown << a->text();
+        }
         menu->close();
         QCOMPARE(shown, QStringList{QStringLiteral("复制")});
     }

@@ -3,13 +3,16 @@
 // a flood leaves memory flat and opens no box, and a peer that stops reading costs
 // the window no more than its bound of unsent bytes. Counts and times are small
 // here; scripts/stress.sh runs the same cases at full size (LARKSPAN_STRESS_LONG=1).
+#include "capture/CaptureWriter.h"
 #include "controls/Captions.h"
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
+#include "datapath/Bridge.h"
 #include "datapath/Outlet.h"
 #include "net/Binding.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
@@ -20,8 +23,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -226,17 +231,25 @@ void TestStress::clientsBeyondTheTableAreClosed()
 void TestStress::bridgeCarriesEveryByte_data()
 {
     QTest::addColumn<bool>("fromTcp");
-    QTest::newRow("TCP to UDP") << true;
-    QTest::newRow("UDP to TCP") << false;
+    QTest::addColumn<bool>("captured"); // every packet also in the capture's files
+    QTest::newRow("TCP to UDP") << true << false;
+    QTest::newRow("UDP to TCP") << false << false;
+    QTest::newRow("TCP to UDP, captured") << true << true;
+    QTest::newRow("UDP to TCP, captured") << false << true;
 }
 
 void TestStress::bridgeCarriesEveryByte()
 {
     QFETCH(bool, fromTcp);
+    QFETCH(bool, captured);
     const qint64 total = scaled<qint64>(8 << 20, qint64(1) << 30);
     const qint64 chunk = 8192;
     const qint64 inFlight = 8 * chunk; // well inside a loopback socket's buffer
     WindowRig rig;
+    QTemporaryDir captureDir;
+    const QString captureFile = captureDir.filePath(QStringLiteral("stress.pcapng"));
+    if (captured)
+        rig.w->captureMenu().start(captureFile);
     QVERIFY2(rig.startPeers(), rig.failure());
     rig.udpPeer.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
     QVERIFY2(rig.bind(), rig.failure());
@@ -280,6 +293,39 @@ void TestStress::bridgeCarriesEveryByte()
         QCOMPARE(qint64(counter(rig.c.lbTX)), total);
     }
     QVERIFY(rig.alerts.messages.isEmpty());
+    if (!captured)
+        return;
+    rig.w->bridge().capture().stop();
+    // Every byte both ways in the files, read whole: the TCP side's payload and the
+    // UDP side's datagrams, each of them a packet.
+    qint64 tcpBytes = 0, udpBytes = 0, datagrams = 0;
+    for (int n = 1; QFile::exists(CaptureWriter::numbered(captureFile, n)); ++n) {
+        QProcess reader;
+        reader.start(QStringLiteral("tshark"),
+                     {QStringLiteral("-r"), CaptureWriter::numbered(captureFile, n),
+                      QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                      QStringLiteral("tcp.len"), QStringLiteral("-e"),
+                      QStringLiteral("udp.length")});
+        QVERIFY(reader.waitForFinished(scaled(60'000, 1'800'000)));
+        QCOMPARE(reader.exitCode(), 0);
+        for (const QByteArray &line : reader.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            tcpBytes += f.value(0).toLongLong();
+            if (!f.value(1).isEmpty()) {
+                udpBytes += f.value(1).toLongLong() - 8;
+                ++datagrams;
+            }
+        }
+        const QByteArray said = reader.readAllStandardError();
+        QVERIFY2(said.isEmpty() || said.startsWith("Running as user \"root\""), said.constData());
+    }
+    QCOMPARE(tcpBytes, total);
+    QCOMPARE(udpBytes, total);
+    // A datagram in is one out; an arrival on TCP leaves as datagrams of 8192 bytes at most.
+    if (fromTcp)
+        QVERIFY(datagrams >= (total + chunk - 1) / chunk);
+    else
+        QCOMPARE(datagrams, (total + chunk - 1) / chunk);
 }
 
 void TestStress::floodKeepsMemoryFlatAndOpensNoBox_data()

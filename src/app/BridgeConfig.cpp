@@ -32,6 +32,9 @@ const char kUsage[] =
     "  --stats SECONDS          counters every SECONDS (default 10; 0: only on SIGUSR1\n"
     "                           and at the end)\n"
     "  --json                   counters as one JSON object a line\n"
+    "  --capture FILE           record the traffic into FILE (pcapng), for Wireshark\n"
+    "  --capture-size MB        start the next numbered file when one reaches MB\n"
+    "                           (default 1024)\n"
     "  -h, --help               show this help and exit\n"
     "  -v, --version            show the version and exit\n"
     "\n"
@@ -113,8 +116,10 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
     const QCommandLineOption clientIO("client-io", QString(), "LIST");
     const QCommandLineOption stats("stats", QString(), "SECONDS");
     const QCommandLineOption json("json");
+    const QCommandLineOption capture("capture", QString(), "FILE");
+    const QCommandLineOption captureSize("capture-size", QString(), "MB");
     parser.addOptions({help, version, copy, tcpServer, tcpClient, udp, udpTo, tcpToUdp, udpToTcp,
-                       clientIO, stats, json});
+                       clientIO, stats, json, capture, captureSize});
     if (!parser.parse(QStringList{QStringLiteral("larkspan-bridge")} + arguments))
         return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -204,6 +209,19 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
                               .arg(parser.value(stats)));
     }
     config.json = parser.isSet(json);
+    if (parser.isSet(capture)) {
+        config.capture = parser.value(capture);
+        if (config.capture.isEmpty())
+            return refuse(QStringLiteral("--capture needs a file name"));
+    }
+    if (parser.isSet(captureSize)) {
+        bool ok = false;
+        const qint64 mb = parser.value(captureSize).toLongLong(&ok);
+        if (!ok || mb <= 0 || mb > (qint64(1) << 30))
+            return refuse(QStringLiteral("--capture-size takes a number of megabytes, not '%1'")
+                              .arg(parser.value(captureSize)));
+        config.captureFileLimit = mb << 20;
+    }
     if (!roleGiven)
         return refuse(QStringLiteral("--tcp-server, --tcp-client or --copy is needed"));
     if (!destinationGiven)

@@ -3,6 +3,7 @@
 #include "controls/Accessibles.h"
 #include "platform/Alerts.h"
 #include "platform/TerminateSignals.h"
+#include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -25,6 +26,11 @@ const char kUsage[] =
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
+    "  --capture FILE       record the traffic from the first bind on into FILE, in\n"
+    "                       pcapng (Wireshark, tshark); each later bind starts the\n"
+    "                       next numbered file (FILE_00002.pcapng ...)\n"
+    "  --capture-size MB    start the next numbered file when one reaches MB\n"
+    "                       megabytes (default 1024)\n"
     "  Qt's own options (-platform, -style, -reverse ...) are taken as well.\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/Korvex/Larkspan V3.0 CN.conf (usually under ~/.config).\n"
@@ -51,6 +57,53 @@ std::optional<int> answerWithoutWindow(int argc, char **argv)
             return 0;
         }
     }
+    return std::nullopt;
+}
+
+struct CaptureArgs {
+    QString file;
+    qint64 fileLimit = qint64(1) << 30;
+};
+
+// Takes --capture FILE and --capture-size MB (also as --name=value) out of argv,
+// before Qt sees the rest; an error text when one is wrong.
+std::optional<QString> takeCaptureArgs(int &argc, char **argv, CaptureArgs &taken)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        QString value;
+        bool isCapture = arg == QLatin1String("--capture");
+        bool isSize = arg == QLatin1String("--capture-size");
+        if (isCapture || isSize) {
+            if (i + 1 >= argc)
+                return QStringLiteral("%1 needs a value").arg(arg);
+            value = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg.startsWith(QLatin1String("--capture="))) {
+            isCapture = true;
+            value = arg.mid(10);
+        } else if (arg.startsWith(QLatin1String("--capture-size="))) {
+            isSize = true;
+            value = arg.mid(15);
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (isCapture) {
+            if (value.isEmpty())
+                return QStringLiteral("--capture needs a file name");
+            taken.file = value;
+        } else {
+            bool ok = false;
+            const qint64 mb = value.toLongLong(&ok);
+            if (!ok || mb <= 0 || mb > (qint64(1) << 30))
+                return QStringLiteral("--capture-size takes a number of megabytes, not '%1'")
+                    .arg(value);
+            taken.fileLimit = mb << 20;
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     return std::nullopt;
 }
 
@@ -88,6 +141,12 @@ int main(int argc, char *argv[])
 {
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
         return *answered;
+    CaptureArgs capture;
+    if (const std::optional<QString> wrong = takeCaptureArgs(argc, argv, capture)) {
+        std::fprintf(stderr, "larkspan: %s; try 'larkspan --help'\n",
+                     wrong->toLocal8Bit().constData());
+        return 2;
+    }
     if (noDisplay(argc, argv)) {
         std::fputs(noDisplayLine(QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset"))
                        .toLocal8Bit()
@@ -126,6 +185,11 @@ int main(int argc, char *argv[])
     // A session that ends closes the window as the user would, so the copy counter
     // is lowered and the settings saved.
     onTerminate(&frmMain, [&frmMain] { frmMain.close(); });
+    // The capture closes whole with the window, however the session ends.
+    if (!capture.file.isEmpty()) {
+        frmMain.captureMenu().setFileLimit(capture.fileLimit);
+        frmMain.captureMenu().start(capture.file);
+    }
     frmMain.show();
     const int result = app.exec();
     delete welcome;

@@ -90,5 +90,7 @@ struct MainControls {
     QMenu *pmSavetoList, *pmClearConnect, *pmCopy, *pmCopyCOM, *N1;
     QAction *miCopySend, *miCutSend, *miPasteSend, *miDisconnect, *miSelectConnect, *miCopy, *miCut,
         *miCopyCOM, *miCutCOM;
+    // The receive panes' menus also start and stop the capture of the traffic.
+    QAction *miStartCapture, *miStopCapture, *miStartCaptureCOM, *miStopCaptureCOM;
     PerEntry<QAction *> pi;
 };

@@ -10,9 +10,34 @@
 #include "net/UdpListener.h"
 #include "platform/Alerts.h"
 
+#include "net/Options.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+// The host's view of the binding state, and the capture told of each session's start
+// and end after the host has shown it.
+class Bridge::SessionView : public BindingView {
+public:
+    SessionView(BindingView &shown, Bridge &bridge) : m_shown(shown), m_bridge(bridge) {}
+    bool bound() const override { return m_shown.bound(); }
+    void ShowBoundState() override
+    {
+        m_shown.ShowBoundState();
+        m_bridge.capture().sessionStarted(m_bridge.openConnections());
+    }
+    void ShowUnboundState() override
+    {
+        m_shown.ShowUnboundState();
+        m_bridge.capture().sessionEnded();
+    }
+    void showDisconnected() override { m_shown.showDisconnected(); }
+
+private:
+    BindingView &m_shown;
+    Bridge &m_bridge;
+};
 
 Bridge::Bridge(const Host &host, QObject *parent)
     : QObject(parent), m_alerts(std::make_unique<CountedAlerts>(*host.alerts)),
@@ -31,9 +56,13 @@ Bridge::Bridge(const Host &host, QObject *parent)
         m_counters = std::make_unique<TrafficCounters>(*host.counters);
         m_traffic->addSink(m_counters.get());
     }
+    m_capture = std::make_unique<Capture>(*m_alerts);
+    m_traffic->addSink(m_capture.get());
+    m_sessionView = std::make_unique<SessionView>(*host.view, *this);
 
     m_udp = new UdpListener(m_endpoints.IdUDPServer, this);
-    m_clients = new ServerClients(*m_table, *host.list, m_endpoints.TCPServer, this);
+    m_clients =
+        new ServerClients(*m_table, *host.list, m_endpoints.TCPServer, m_traffic.get(), this);
 
     Outlet::Parts outlet;
     outlet.table = m_table.get();
@@ -44,12 +73,13 @@ Bridge::Bridge(const Host &host, QObject *parent)
 
     Binding::Parts binding;
     binding.options = host.binding;
-    binding.view = host.view;
+    binding.view = m_sessionView.get();
     binding.table = m_table.get();
     binding.list = host.list;
     binding.clients = m_clients;
     binding.udp = m_udp;
     binding.alerts = m_alerts.get();
+    binding.traffic = m_traffic.get();
     m_binding = new Binding(binding, m_endpoints, this);
 
     RelayEngine::Parts relay;
@@ -78,6 +108,26 @@ Bridge::~Bridge()
         delete endpoint;
     }
     m_endpoints = Endpoints{};
+    // The file closes whole before anything it was told of is gone.
+    m_traffic->removeSink(m_capture.get());
+    m_capture.reset();
+}
+
+void Bridge::startCapture(const QString &path, qint64 fileLimit)
+{
+    m_capture->start(path, fileLimit);
+    if (m_sessionView->bound())
+        m_capture->sessionStarted(openConnections());
+}
+
+QList<Capture::OpenConnection> Bridge::openConnections() const
+{
+    QList<Capture::OpenConnection> open;
+    for (const Connection &c : m_clients->openConnections())
+        open.append({c, Lifecycle::Accepted});
+    if (const std::optional<Connection> client = m_binding->clientConnection())
+        open.append({*client, Lifecycle::Connected});
+    return open;
 }
 
 void Bridge::wire()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "capture/Capture.h"
 #include "net/Endpoints.h"
 
+#include <QList>
 #include <QObject>
 #include <memory>
 
@@ -58,13 +60,23 @@ public:
     // inside the bridge's handling (a sink's) go through it too.
     CountedAlerts &alerts() { return *m_alerts; }
 
+    // The capture of the traffic, the last of the sinks. Started here, its first file
+    // opens at once when bound (with the connections open now), else at the next bind.
+    Capture &capture() { return *m_capture; }
+    void startCapture(const QString &path, qint64 fileLimit = Capture::kDefaultFileLimit);
+    // The TCP connections open now: the accepted clients, then the client role's.
+    QList<Capture::OpenConnection> openConnections() const;
+
 private:
+    class SessionView;
     void wire();
 
     Endpoints m_endpoints;
     std::unique_ptr<CountedAlerts> m_alerts;
     std::unique_ptr<Traffic> m_traffic;
     std::unique_ptr<TrafficCounters> m_counters;
+    std::unique_ptr<Capture> m_capture;
+    std::unique_ptr<SessionView> m_sessionView;
     std::unique_ptr<ClientTable> m_table;
     std::unique_ptr<Outlet> m_outlet;
     UdpListener *m_udp;

@@ -87,7 +87,7 @@ void Binding::unbind()
     m_p.view->ShowUnboundState();
 }
 
-bool Binding::closeClient()
+bool Binding::closeClient(Lifecycle ending)
 {
     QTcpSocket *client = m_endpoints.TCPClient;
     const QAbstractSocket::SocketState state = client->state();
@@ -98,19 +98,35 @@ bool Binding::closeClient()
     m_closingClient = true;
     client->abort();
     m_closingClient = false;
+    if (connected)
+        endClient(ending);
     return connected;
+}
+
+void Binding::endClient(Lifecycle ending)
+{
+    if (!m_clientPath)
+        return;
+    const Connection path = *m_clientPath;
+    m_clientPath.reset();
+    if (m_p.traffic)
+        m_p.traffic->tell(ending, path);
 }
 
 void Binding::TCPClientConnect()
 {
     // Small writes go out at once instead of waiting for more.
     m_endpoints.TCPClient->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_clientPath = Traffic::connectionOf(m_endpoints.TCPClient);
+    if (m_p.traffic)
+        m_p.traffic->tell(Lifecycle::Connected, *m_clientPath);
 }
 
 void Binding::TCPClientDisconnect()
 {
     if (m_closingClient)
         return; // the program is closing it; the caller decides what follows
+    endClient(Lifecycle::PeerClosed);
     m_p.udp->close();
     m_p.view->ShowUnboundState();
     m_p.view->showDisconnected();
@@ -130,6 +146,7 @@ void Binding::TCPClientError(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::RemoteHostClosedError &&
         m_endpoints.TCPClient->bytesToWrite() == 0)
         return; // disconnected follows and is handled there
+    endClient(Lifecycle::Aborted);
     // The box comes first: data arriving while it is open is handled as if bound.
     m_p.alerts->warning(kCannotConnect);
     m_p.view->ShowUnboundState();
@@ -156,7 +173,7 @@ void Binding::finishClientError()
     m_errorPending = false;
     // The connection does not outlive the window's unbound state, nor does the UDP
     // endpoint. A failed name resolution ends the attempt as the end of a connection.
-    if (closeClient() || m_pendingError == QAbstractSocket::HostNotFoundError)
+    if (closeClient(Lifecycle::Aborted) || m_pendingError == QAbstractSocket::HostNotFoundError)
         TCPClientDisconnect();
     m_p.udp->close();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "net/Endpoints.h"
+#include "net/Traffic.h"
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <optional>
 
 class Alerts;
 class BindingOptions;
@@ -33,6 +35,8 @@ public:
         ServerClients *clients = nullptr;
         UdpListener *udp = nullptr;
         Alerts *alerts = nullptr;
+        // Told when the client role's connection opens and ends; may be none.
+        Traffic *traffic = nullptr;
     };
 
     Binding(const Parts &parts, const Endpoints &endpoints, QObject *parent = nullptr);
@@ -52,14 +56,19 @@ public:
     // socket error, once however many writes find it so.
     void TCPClientStalled();
 
+    // The client role's connection while it is open.
+    std::optional<Connection> clientConnection() const { return m_clientPath; }
+
     static const QString kCannotConnect;
     static const QString kDisconnected;
 
 private:
     // Ends the client connection or attempt without running TCPClientDisconnect;
     // true when an established connection ended.
-    bool closeClient();
+    bool closeClient(Lifecycle ending = Lifecycle::LocalClosed);
     void finishClientError();
+    // Tells the end of the client role's connection, once.
+    void endClient(Lifecycle ending);
 
     const Parts m_p;
     const Endpoints &m_endpoints;
@@ -69,4 +78,6 @@ private:
     bool m_startFailed = false;
     bool m_errorPending = false;
     QAbstractSocket::SocketError m_pendingError = QAbstractSocket::UnknownSocketError;
+    // Qt forgets a closed socket's ends; its end is told by the ends it had.
+    std::optional<Connection> m_clientPath;
 };

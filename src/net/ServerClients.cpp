@@ -35,8 +35,8 @@ QString ServerClients::entryTextOf(const QTcpSocket *socket)
 }
 
 ServerClients::ServerClients(ClientTable &table, ClientList &list, QTcpServer *server,
-                             QObject *parent)
-    : QObject(parent), m_table(table), m_list(list), m_server(server)
+                             Traffic *traffic, QObject *parent)
+    : QObject(parent), m_table(table), m_list(list), m_server(server), m_traffic(traffic)
 {
 }
 
@@ -53,11 +53,17 @@ void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
     DirectRead::prepare(socket);
     socket->setProperty(kHandle, static_cast<qint32>(socket->socketDescriptor()));
     socket->setProperty(kAddress, dottedAddress(socket->peerAddress()));
+    const Connection path = Traffic::connectionOf(socket);
+    m_open.insert(socket, path);
+    m_order.append(socket);
+    if (m_traffic)
+        m_traffic->tell(Lifecycle::Accepted, path);
 
     int index = m_table.firstFree();
     if (index < 0) {
         if (m_table.highWater() + 1 >= ClientTable::kRecords) {
-            drop(socket); // the table is full: the client is not served at all
+            // the table is full: the client is not served at all
+            drop(socket, Lifecycle::LocalClosed);
             return;
         }
         index = m_table.highWater() + 1;
@@ -74,8 +80,10 @@ void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
     r.lookupId = QHostInfo::lookupHost(r.address, this, SLOT(hostLookedUp(QHostInfo)));
 
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit clientRead(socket); });
-    connect(socket, &QTcpSocket::disconnected, this,
-            [this, socket] { TCPServerClientDisconnect(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        ended(socket, Lifecycle::PeerClosed);
+        TCPServerClientDisconnect(socket);
+    });
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError e) { TCPServerClientError(socket, e); });
 
@@ -107,7 +115,7 @@ void ServerClients::TCPServerClientDisconnect(QTcpSocket *socket)
             break;
         }
     }
-    drop(socket);
+    drop(socket, Lifecycle::LocalClosed);
 }
 
 void ServerClients::TCPServerClientError(QTcpSocket *socket, QAbstractSocket::SocketError error)
@@ -123,7 +131,7 @@ void ServerClients::TCPServerClientError(QTcpSocket *socket, QAbstractSocket::So
             r.release();
         }
     }
-    drop(socket); // forgotten and closed: no unlisted connection stays open
+    drop(socket, Lifecycle::Aborted); // forgotten and closed: no unlisted connection stays open
 }
 
 void ServerClients::miDisconnectClick()
@@ -160,11 +168,32 @@ void ServerClients::closeListener()
     const QList<QTcpSocket *> accepted =
         m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
     for (QTcpSocket *socket : accepted)
-        drop(socket);
+        drop(socket, Lifecycle::LocalClosed);
 }
 
-void ServerClients::drop(QTcpSocket *socket)
+QList<Connection> ServerClients::openConnections() const
 {
+    QList<Connection> open;
+    for (const QTcpSocket *socket : m_order)
+        open.append(m_open.value(socket));
+    return open;
+}
+
+void ServerClients::ended(QTcpSocket *socket, Lifecycle ending)
+{
+    const auto it = m_open.find(socket);
+    if (it == m_open.end())
+        return;
+    const Connection path = *it;
+    m_open.erase(it);
+    m_order.removeOne(socket);
+    if (m_traffic)
+        m_traffic->tell(ending, path);
+}
+
+void ServerClients::drop(QTcpSocket *socket, Lifecycle ending)
+{
+    ended(socket, ending);
     // No handler of this class runs for the socket again, whatever Qt reports later.
     socket->disconnect(this);
     socket->abort();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "net/Traffic.h"
+
 #include <QAbstractSocket>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTcpSocket> // complete, so that clientRead's argument has a meta type
 
@@ -23,8 +27,9 @@ class QTcpServer;
 class ServerClients : public QObject {
     Q_OBJECT
 public:
+    // Connections opened and ended are told to `traffic`, when given.
     ServerClients(ClientTable &table, ClientList &list, QTcpServer *server,
-                  QObject *parent = nullptr);
+                  Traffic *traffic = nullptr, QObject *parent = nullptr);
 
     // On QTcpServer::newConnection: enters every pending connection.
     void acceptPending();
@@ -42,6 +47,9 @@ public:
     // event for any of them. The caller empties the list and the table.
     void closeListener();
 
+    // The accepted connections still open, in the order they were accepted.
+    QList<Connection> openConnections() const;
+
 signals:
     void clientRead(QTcpSocket *socket);
 
@@ -51,9 +59,15 @@ private slots:
     void hostLookedUp(const QHostInfo &info);
 
 private:
-    void drop(QTcpSocket *socket);
+    void drop(QTcpSocket *socket, Lifecycle ending);
+    // Tells the end of an accepted connection, once.
+    void ended(QTcpSocket *socket, Lifecycle ending);
 
     ClientTable &m_table;
     ClientList &m_list;
     QTcpServer *m_server;
+    Traffic *m_traffic;
+    // Qt forgets a closed socket's ends; the connection is told by the ends it had.
+    QHash<const QTcpSocket *, Connection> m_open;
+    QList<const QTcpSocket *> m_order;
 };

@@ -13,6 +13,13 @@ void Traffic::tell(Direction direction, Side side, Cause cause, const Connection
         m_sinks[i]->traffic(event);
 }
 
+void Traffic::tell(Lifecycle what, const Connection &connection)
+{
+    const ConnectionEvent event{what, connection, now()};
+    for (qsizetype i = 0; i < m_sinks.size(); ++i)
+        m_sinks[i]->lifecycle(event);
+}
+
 Connection Traffic::connectionOf(const QAbstractSocket *socket)
 {
     return {{socket->localAddress().toIPv4Address(), socket->localPort()},

@@ -41,10 +41,23 @@ struct TrafficEvent {
     qint64 time; // nanoseconds on the monotonic clock
 };
 
+// What happened to a TCP connection: opened by the peer (accepted) or by this program
+// (connected); ended by the peer's close, by this program's close, or broken off
+// (an error or an abort).
+enum class Lifecycle { Accepted, Connected, PeerClosed, LocalClosed, Aborted };
+
+struct ConnectionEvent {
+    Lifecycle what;
+    Connection connection;
+    qint64 time; // nanoseconds on the monotonic clock
+};
+
 class TrafficSink {
 public:
     virtual ~TrafficSink() = default;
     virtual void traffic(const TrafficEvent &event) = 0;
+    // Most sinks count bytes and need not know when connections come and go.
+    virtual void lifecycle(const ConnectionEvent &) {}
 };
 
 // Where every byte in and out is told, to each sink in the order they were added:
@@ -56,6 +69,8 @@ public:
 
     void tell(Direction direction, Side side, Cause cause, const Connection &connection,
               QByteArrayView bytes);
+    // A TCP connection opened or ended, told once each.
+    void tell(Lifecycle what, const Connection &connection);
 
     // A connected socket's two ends.
     static Connection connectionOf(const QAbstractSocket *socket);

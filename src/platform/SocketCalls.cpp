@@ -250,4 +250,29 @@ bool waitWritable(qintptr fd, int ms)
 #endif
 }
 
+quint32 sourceAddressToward(quint32 remote)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(remote);
+    return 0;
+#else
+    // Connecting a datagram socket only looks up the route.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(remote);
+    quint32 source = 0;
+    sockaddr_in from = {};
+    socklen_t length = sizeof from;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&from), &length) == 0)
+        source = ntohl(from.sin_addr.s_addr);
+    ::close(fd);
+    return source;
+#endif
+}
+
 } // namespace SocketCalls

@@ -46,4 +46,8 @@ qint64 receive(qintptr fd, char *buffer, qint64 size);
 // system cannot wait).
 bool waitWritable(qintptr fd, int ms);
 
+// The IPv4 address (host order) this machine would send from to reach `remote`, as the
+// routing table says; no packet is sent. 0 when there is no route.
+quint32 sourceAddressToward(quint32 remote);
+
 } // namespace SocketCalls

@@ -26,6 +26,7 @@
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -370,6 +371,17 @@ void buildMenus(QWidget *form, MainControls &c)
     c.miCopyCOM = action(c.pmCopyCOM, "miCopyCOM");
     c.miCutCOM = action(c.pmCopyCOM, "miCutCOM");
     c.miCutCOM->setVisible(false);
+    // The capture's items come after the edit items, apart from them.
+    for (auto [menu, start, stop] :
+         {std::tuple(c.pmCopy, &c.miStartCapture, &c.miStopCapture),
+          std::tuple(c.pmCopyCOM, &c.miStartCaptureCOM, &c.miStopCaptureCOM)}) {
+        menu->addSeparator();
+        const bool udp = menu == c.pmCopyCOM;
+        *start = action(menu, udp ? "miStartCaptureCOM" : "miStartCapture");
+        *stop = action(menu, udp ? "miStopCaptureCOM" : "miStopCapture");
+        // The stop item's hint names the file being written.
+        menu->setToolTipsVisible(true);
+    }
 
     for (QWidget *w : {static_cast<QWidget *>(c.mmSendData), static_cast<QWidget *>(c.lbTCPClient),
                        static_cast<QWidget *>(c.mmReceive), static_cast<QWidget *>(c.mmReceiveUDP)})

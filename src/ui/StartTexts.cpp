@@ -138,4 +138,10 @@ void setStartTexts(MainControls &c)
     c.miCut->setText(QStringLiteral("剪切"));
     c.miCopyCOM->setText(QStringLiteral("复制"));
     c.miCutCOM->setText(QStringLiteral("剪切"));
+    for (QAction *start : {c.miStartCapture, c.miStartCaptureCOM})
+        start->setText(QStringLiteral("开始记录流量…"));
+    for (QAction *stop : {c.miStopCapture, c.miStopCaptureCOM}) {
+        stop->setText(QStringLiteral("停止记录流量"));
+        stop->setEnabled(false);
+    }
 }

@@ -21,6 +21,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/BindingPanel.h"
 #include "ui/BoundStateView.h"
+#include "ui/CaptureMenu.h"
 #include "ui/CounterLabels.h"
 #include "ui/EditMenus.h"
 #include "ui/LayoutToggles.h"
@@ -117,6 +118,13 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
     m_fileSend = new FileSend(Rooms::fileSend(m_c), *m_sendEngine, m_bridge->outlet(), boxes, this);
     m_layoutToggles = new LayoutToggles(Rooms::layoutToggles(m_c), this, this);
     m_editMenus = new EditMenus(Rooms::editMenus(m_c), this);
+    CaptureMenu::Controls capture;
+    capture.form = this;
+    capture.miStartCapture = m_c.miStartCapture;
+    capture.miStopCapture = m_c.miStopCapture;
+    capture.miStartCaptureCOM = m_c.miStartCaptureCOM;
+    capture.miStopCaptureCOM = m_c.miStopCaptureCOM;
+    m_captureMenu = new CaptureMenu(capture, *m_bridge, this);
 
     // Short periods (10 ms) are asked for in earnest: keep them, do not coarsen them.
     for (QTimer *timer : {&m_tmAutoSend, &m_tmCycleSend}) {
@@ -249,6 +257,10 @@ void TfrmMain::wire()
     connect(m_c.miCopySend, &QAction::triggered, m_editMenus, &EditMenus::miCopySendClick);
     connect(m_c.miCutSend, &QAction::triggered, m_editMenus, &EditMenus::miCutSendClick);
     connect(m_c.miPasteSend, &QAction::triggered, m_editMenus, &EditMenus::miPasteSendClick);
+    for (QAction *start : {m_c.miStartCapture, m_c.miStartCaptureCOM})
+        connect(start, &QAction::triggered, m_captureMenu, &CaptureMenu::miStartCaptureClick);
+    for (QAction *stop : {m_c.miStopCapture, m_c.miStopCaptureCOM})
+        connect(stop, &QAction::triggered, m_captureMenu, &CaptureMenu::miStopCaptureClick);
 
     // Alt+Enter presses the send button from anywhere, the multi-line boxes included.
     for (QKeyCombination keys :

@@ -13,6 +13,7 @@ class Binding;
 class BindingPanel;
 class BoundStateView;
 class Bridge;
+class CaptureMenu;
 class ClientListBox;
 class ClientTable;
 class CounterLabels;
@@ -60,6 +61,7 @@ public:
     SendList &sendList() { return *m_sendList; }
     TimedSend &timedSend() { return *m_timedSend; }
     FileSend &fileSend() { return *m_fileSend; }
+    CaptureMenu &captureMenu() { return *m_captureMenu; }
 
     void FormCreate();
     void FormShow();
@@ -105,6 +107,7 @@ private:
     FileSend *m_fileSend;
     LayoutToggles *m_layoutToggles;
     EditMenus *m_editMenus;
+    CaptureMenu *m_captureMenu;
 
     // Told once the window is on the screen: what became of settings that did not load.
     std::optional<QString> m_startNotice;

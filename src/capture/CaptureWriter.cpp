@@ -1,0 +1,260 @@
+#include "capture/CaptureWriter.h"
+
+#include "platform/FileLimits.h"
+#include "platform/SocketCalls.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// The thread is woken when this much has gathered, else it looks every kTurnMs.
+constexpr qsizetype kWakeEvery = 1 << 20;
+constexpr unsigned long kTurnMs = 100;
+// Blocks gathered before a write.
+constexpr qsizetype kWriteEvery = 4 << 20;
+// Once a second the file is looked for where it was made.
+constexpr qint64 kCheckMs = 1000;
+// How long a full queue holds up the thread that pushes, at most once per turn.
+constexpr qint64 kWaitForRoomMs = 2000;
+// Headers, comment and acknowledgements that come with a packet's payload, at most.
+constexpr qint64 kPacketRoom = 512;
+} // namespace
+
+CaptureWriter::CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart,
+                             qint64 monoAtStart, Reports reports)
+    : m_path(path), m_fileLimit(fileLimit), m_reports(std::move(reports)),
+      m_encoder(wallAtStart, monoAtStart, &SocketCalls::sourceAddressToward)
+{
+    ignoreFileSizeSignal();
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->setObjectName(QStringLiteral("capture writer"));
+    m_thread->start();
+}
+
+CaptureWriter::~CaptureWriter()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        m_wake.wakeOne();
+    }
+    m_thread->wait();
+}
+
+QString CaptureWriter::numbered(const QString &path, int number)
+{
+    if (number <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return stem + QStringLiteral("_%1").arg(number, 5, 10, QLatin1Char('0')) +
+           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
+{
+    if (m_failed.loadRelaxed())
+        return;
+    CaptureRecord record = given;
+    QMutexLocker lock(&m_mutex);
+    const auto full = [&] { return m_queuedPayload + bytes.size() > kQueueLimit; };
+    if (record.kind == CaptureRecord::Kind::Bytes && full() && !m_dropping) {
+        // A burst the thread has not caught up with yet: wait a little for room rather
+        // than lose packets, but never for a disk that does not answer.
+        QDeadlineTimer deadline(kWaitForRoomMs);
+        m_urgent = true;
+        m_wake.wakeOne();
+        while (full() && !m_stopping && !m_failed.loadRelaxed())
+            if (!m_room.wait(&m_mutex, deadline)) {
+                m_dropping = true;
+                break;
+            }
+    }
+    if (record.kind == CaptureRecord::Kind::Bytes && full()) {
+        record.kind = CaptureRecord::Kind::Lost;
+        record.size = bytes.size();
+        bytes = {};
+    }
+    record.size = record.kind == CaptureRecord::Kind::Bytes ? bytes.size() : record.size;
+    m_front.append(reinterpret_cast<const char *>(&record), sizeof record);
+    m_front.append(bytes.data(), bytes.size());
+    m_queuedPayload += bytes.size();
+    const bool control = record.kind == CaptureRecord::Kind::OpenFile ||
+                         record.kind == CaptureRecord::Kind::CloseFile;
+    if (control || m_front.size() - m_wokenAt >= kWakeEvery) {
+        m_wokenAt = m_front.size();
+        m_urgent = true;
+        m_wake.wakeOne();
+    }
+}
+
+void CaptureWriter::run()
+{
+    QByteArray back;
+    for (;;) {
+        bool stopping = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_urgent && !m_stopping)
+                m_wake.wait(&m_mutex, kTurnMs);
+            m_urgent = false;
+            // Both buffers keep their room: the next turn fills the one just written.
+            back.swap(m_front);
+            m_queuedPayload = 0;
+            m_wokenAt = 0;
+            m_dropping = false;
+            stopping = m_stopping;
+            m_room.wakeAll();
+        }
+        for (qsizetype at = 0; at < back.size();) {
+            CaptureRecord record;
+            std::memcpy(&record, back.constData() + at, sizeof record);
+            at += sizeof record;
+            const qsizetype size = record.kind == CaptureRecord::Kind::Bytes ? record.size : 0;
+            handle(record, QByteArrayView(back.constData() + at, size));
+            at += size;
+        }
+        back.resize(0);
+        writeOut();
+        checkFileThere();
+        if (stopping) {
+            closeFile();
+            return;
+        }
+    }
+}
+
+void CaptureWriter::handle(const CaptureRecord &record, QByteArrayView bytes)
+{
+    if (m_failed.loadRelaxed())
+        return;
+    switch (record.kind) {
+    case CaptureRecord::Kind::OpenFile:
+        openNext(record.time);
+        return;
+    case CaptureRecord::Kind::CloseFile:
+        closeFile();
+        return;
+    case CaptureRecord::Kind::Lost:
+        if (record.side == Side::Udp)
+            m_encoder.countDropped();
+        break;
+    default:
+        break;
+    }
+    if (!m_file.isOpen())
+        return;
+    // A large write goes one packet's worth at a time, so that a file passes its limit
+    // by one packet at most.
+    qsizetype at = 0;
+    do {
+        const QByteArrayView piece =
+            bytes.sliced(at, std::min<qsizetype>(PcapngEncoder::kMaxSegment, bytes.size() - at));
+        at += piece.size();
+        if (!rotateBefore(piece.size(), record.time))
+            return;
+        m_encoder.add(record, piece, m_out);
+        m_bounds.append(m_out.size());
+        if (m_out.size() >= kWriteEvery && !writeOut())
+            return;
+    } while (at < bytes.size());
+}
+
+bool CaptureWriter::rotateBefore(qsizetype payload, qint64 time)
+{
+    // The next numbered file before this one passes the limit, once it holds a packet.
+    const qint64 held = m_good + m_out.size();
+    if (m_fileLimit <= 0 || held <= m_headerSize || held + payload + kPacketRoom <= m_fileLimit)
+        return true;
+    closeFile();
+    if (!m_failed.loadRelaxed())
+        openNext(time);
+    return m_file.isOpen();
+}
+
+void CaptureWriter::openNext(qint64 time)
+{
+    if (m_file.isOpen())
+        closeFile();
+    if (m_failed.loadRelaxed())
+        return;
+    m_file.setFileName(numbered(m_path, ++m_number));
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        fail(QStringLiteral("无法创建流量记录文件“%1”：%2。记录已停止。")
+                 .arg(m_file.fileName(), m_file.errorString()));
+        return;
+    }
+    m_good = 0;
+    m_out.resize(0);
+    m_bounds.clear();
+    m_encoder.header(m_out);
+    m_headerSize = m_out.size();
+    m_bounds.append(m_out.size());
+    m_encoder.reopen(m_out, time);
+    m_bounds.append(m_out.size());
+    m_checked.start();
+    if (writeOut() && m_reports.opened)
+        m_reports.opened(m_file.fileName());
+}
+
+void CaptureWriter::closeFile()
+{
+    if (!m_file.isOpen())
+        return;
+    m_encoder.trailer(m_out);
+    m_bounds.append(m_out.size());
+    if (writeOut())
+        m_file.close();
+}
+
+bool CaptureWriter::writeOut()
+{
+    if (m_out.isEmpty() || !m_file.isOpen())
+        return true;
+    const qint64 written = m_file.write(m_out);
+    if (written == m_out.size()) {
+        m_good += written;
+        m_out.resize(0);
+        m_bounds.clear();
+        return true;
+    }
+    // What reached the file is kept up to its last whole block: readers then see a
+    // file that simply ends there.
+    const QString why = m_file.errorString();
+    const qint64 landed = std::max<qint64>(0, m_file.size() - m_good);
+    qsizetype whole = 0;
+    for (const qsizetype bound : std::as_const(m_bounds))
+        if (bound <= landed)
+            whole = bound;
+    m_file.resize(m_good + whole);
+    m_file.close();
+    m_out.resize(0);
+    m_bounds.clear();
+    fail(QStringLiteral("写入流量记录文件“%1”失败：%2。记录已停止，此前记录的内容已保存。")
+             .arg(m_file.fileName(), why));
+    return false;
+}
+
+void CaptureWriter::checkFileThere()
+{
+    if (!m_file.isOpen() || m_checked.elapsed() < kCheckMs)
+        return;
+    m_checked.start();
+    if (QFileInfo::exists(m_file.fileName()))
+        return;
+    m_file.close();
+    fail(QStringLiteral("流量记录文件“%1”已不存在（所在文件夹可能已被删除），记录已停止。")
+             .arg(m_file.fileName()));
+}
+
+void CaptureWriter::fail(const QString &message)
+{
+    if (m_failed.fetchAndStoreRelaxed(1))
+        return;
+    if (m_reports.failed)
+        m_reports.failed(message);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "capture/CaptureRecord.h"
+#include "capture/PcapngEncoder.h"
+
+#include <QAtomicInteger>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QWaitCondition>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// Writes the capture's files on a thread of its own, so the relay never waits for the
+// disk: records are queued under a lock into one buffer while the thread turns the
+// other, swapped with it, into blocks and writes them. The thread takes the queue
+// when a megabyte has gathered, or every tenth of a second.
+//
+// The queue holds at most kQueueLimit bytes of payload. What finds it full waits up to
+// two seconds for the thread to take it; what still finds it full is not written: a
+// datagram is counted as dropped, TCP bytes leave a gap in their stream
+// (readers show the segment as not captured).
+//
+// A file that reaches the size limit is closed and the next numbered one opened, like
+// dumpcap's ring of files: "name.pcapng", then "name_00002.pcapng" and so on. A write
+// that fails leaves the file cut back to its last whole block, stops the writer and
+// reports once.
+class CaptureWriter {
+public:
+    struct Reports {
+        // Both run on the writer's thread.
+        std::function<void(const QString &path)> opened;
+        std::function<void(const QString &message)> failed;
+    };
+
+    static constexpr qint64 kQueueLimit = qint64(64) << 20;
+
+    CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart, qint64 monoAtStart,
+                  Reports reports);
+    // Writes what is queued, closes the file whole and ends the thread.
+    ~CaptureWriter();
+    CaptureWriter(const CaptureWriter &) = delete;
+    CaptureWriter &operator=(const CaptureWriter &) = delete;
+
+    // From the thread that owns the writer; `bytes` is copied.
+    void push(const CaptureRecord &record, QByteArrayView bytes = {});
+
+    // The file of a given number: the name itself first, then numbered before its suffix.
+    static QString numbered(const QString &path, int number);
+
+private:
+    void run();
+    void handle(const CaptureRecord &record, QByteArrayView bytes);
+    // False when the file could not be changed: the capture has failed.
+    bool rotateBefore(qsizetype payload, qint64 time);
+    void openNext(qint64 time);
+    void closeFile();
+    bool writeOut();
+    void checkFileThere();
+    void fail(const QString &message);
+
+    // Shared with the pushing thread, under m_mutex.
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    QWaitCondition m_room;   // the thread has taken the queue
+    bool m_dropping = false; // a wait for room gave up: no more waits until it is taken
+    QByteArray m_front;
+    qint64 m_queuedPayload = 0;
+    qsizetype m_wokenAt = 0;
+    bool m_urgent = false; // woken: the thread takes the queue without waiting
+    bool m_stopping = false;
+    QAtomicInteger<int> m_failed = 0;
+
+    // The writer thread's own.
+    const QString m_path;
+    const qint64 m_fileLimit;
+    const Reports m_reports;
+    PcapngEncoder m_encoder;
+    QFile m_file;
+    int m_number = 0;
+    qint64 m_good = 0;         // bytes of the file written whole
+    qint64 m_headerSize = 0;   // what every file holds before its first packet
+    QByteArray m_out;          // blocks not yet written
+    QList<qsizetype> m_bounds; // ends of whole blocks in m_out
+    QElapsedTimer m_checked;
+    std::unique_ptr<QThread> m_thread;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "capture/CaptureRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <functional>
+#include <map>
+#include <utility>
+
+// Turns the traffic into pcapng blocks: one interface of raw IPv4 packets, each UDP
+// datagram one packet, each TCP connection a stream of segments with a handshake, its
+// data in order both ways and a FIN or RST at its end. Every packet carries its
+// direction and cause as a comment. Knows no file and no thread.
+class PcapngEncoder {
+public:
+    // Where an end bound to every address (0.0.0.0) really sends from.
+    using SourceLookup = std::function<quint32(quint32 remote)>;
+
+    // `wallAtStart` (nanoseconds since the epoch) is the wall clock at `monoAtStart`
+    // on the monotonic clock; every packet's time is mapped through the two.
+    PcapngEncoder(qint64 wallAtStart, qint64 monoAtStart, SourceLookup lookup);
+
+    // The section header and the interface: the start of every file.
+    void header(QByteArray &out);
+    // A handshake for every connection still open, at `time`: a file after the first
+    // shows them whole too.
+    void reopen(QByteArray &out, qint64 time);
+    // The packets of one record; `bytes` holds what a Bytes record carries.
+    void add(const CaptureRecord &record, QByteArrayView bytes, QByteArray &out);
+    // Statistics closing the file: how many packets the queue had no room for.
+    void trailer(QByteArray &out);
+    // A UDP datagram dropped for want of room.
+    void countDropped() { ++m_dropped; }
+
+    // Largest TCP payload in one IPv4 packet.
+    static constexpr int kMaxSegment = 65535 - 20 - 20;
+
+private:
+    struct Stream {
+        quint32 localSeq = 0;    // next sequence number this end sends
+        quint32 remoteSeq = 0;   // next sequence number the peer sends
+        quint32 localAcked = 0;  // of the local sequence, what the peer has acknowledged
+        quint32 remoteAcked = 0; // of the peer's sequence, what this end has acknowledged
+        bool accepted = true;    // the peer opened it
+    };
+    using Key = std::pair<quint64, quint64>;
+    struct Ends {
+        quint32 fromAddress, toAddress;
+        quint16 fromPort, toPort;
+    };
+
+    static Key keyOf(const Connection &c);
+    Connection real(Connection c);
+    Stream &open(const Connection &c, bool accepted, qint64 time, QByteArray &out);
+    void handshake(const Connection &c, const Stream &s, qint64 time, QByteArray &out);
+    void tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteArray &out);
+    void tcpEnd(const CaptureRecord &r, QByteArray &out);
+    void ackIfDue(const Connection &c, Stream &s, qint64 time, const QString &comment,
+                  QByteArray &out);
+    void segment(const Ends &e, quint32 seq, quint32 ack, quint8 flags, QByteArrayView payload,
+                 bool synOptions, qint64 time, const QString &comment, QByteArray &out);
+    void datagram(const Ends &e, QByteArrayView payload, qint64 time, const QString &comment,
+                  QByteArray &out);
+    void ipv4(const Ends &e, quint8 protocol, const QByteArray &transport, qint64 time,
+              const QString &comment, QByteArray &out);
+    void packetBlock(const QByteArray &packet, qint64 time, const QString &comment,
+                     QByteArray &out);
+    quint64 stamp(qint64 time);
+
+    const qint64 m_wallAtStart;
+    const qint64 m_monoAtStart;
+    SourceLookup m_lookup;
+    QHash<quint32, quint32> m_sources;
+    std::map<Key, std::pair<Connection, Stream>> m_streams;
+    quint16 m_ipId = 0;
+    quint32 m_nextIsn = 0x1000;
+    quint64 m_lastStamp = 0;
+    quint64 m_dropped = 0;
+};

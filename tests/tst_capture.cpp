@@ -1,0 +1,547 @@
+// The capture of the bridge's traffic, read back by the packet analyser's own reader
+// (tshark), with real loopback peers and no widget.
+#include "capture/CaptureWriter.h"
+#include "datapath/Outlet.h"
+#include "net/Binding.h"
+#include "net/ClientTable.h"
+#include "net/ServerClients.h"
+#include "support/core/BridgeRig.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// Text in GBK with zero bytes among it: "你好" NUL "世界" NUL NUL.
+const QByteArray kGbk = QByteArray::fromHex("c4e3bac300cac0bde70000");
+const QByteArray kZeros = QByteArray("\0\0udp\0", 6);
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// tshark says once that it runs as root, whatever it reads; that line is about the
+// machine, not the file.
+QByteArray warningsOf(const QByteArray &err)
+{
+    QByteArray kept;
+    for (const QByteArray &line : err.split('\n'))
+        if (!line.trimmed().isEmpty() && !line.startsWith("Running as user \"root\""))
+            kept += line + '\n';
+    return kept;
+}
+
+Run tshark(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("tshark"), args);
+    Run run;
+    if (!p.waitForStarted() || !p.waitForFinished(120000))
+        return run;
+    run.code = p.exitCode();
+    run.out = p.readAllStandardOutput();
+    run.err = warningsOf(p.readAllStandardError());
+    return run;
+}
+
+// Rows of tab-separated fields of every packet that passes `filter`.
+QList<QList<QByteArray>> fields(const QString &file, const QString &filter,
+                                const QStringList &names, QByteArray *warnings)
+{
+    QStringList args{QStringLiteral("-r"), file, QStringLiteral("-T"), QStringLiteral("fields")};
+    if (!filter.isEmpty())
+        args << QStringLiteral("-Y") << filter;
+    for (const QString &n : names)
+        args << QStringLiteral("-e") << n;
+    const Run run = tshark(args);
+    *warnings += run.err;
+    if (run.code != 0)
+        *warnings += "tshark exited with " + QByteArray::number(run.code) + '\n';
+    QList<QList<QByteArray>> rows;
+    for (const QByteArray &line : run.out.split('\n'))
+        if (!line.isEmpty())
+            rows << line.split('\t');
+    return rows;
+}
+
+// One TCP conversation as "Follow TCP Stream" shows it: its two ends and the bytes
+// each sent.
+struct Followed {
+    QByteArray node0, node1; // "address:port"; node 0 opened the connection
+    QByteArray from0, from1;
+};
+
+Followed follow(const QString &file, int stream, QByteArray *warnings)
+{
+    const Run run = tshark({QStringLiteral("-r"), file, QStringLiteral("-q"), QStringLiteral("-z"),
+                            QStringLiteral("follow,tcp,raw,%1").arg(stream)});
+    *warnings += run.err;
+    Followed f;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.startsWith("Node 0: "))
+            f.node0 = line.mid(8).trimmed();
+        else if (line.startsWith("Node 1: "))
+            f.node1 = line.mid(8).trimmed();
+        else if (line.startsWith('\t'))
+            f.from1 += QByteArray::fromHex(line.trimmed());
+        else if (!line.isEmpty() && !line.startsWith('=') && !line.contains(':'))
+            f.from0 += QByteArray::fromHex(line.trimmed());
+    }
+    return f;
+}
+
+QByteArray endOf(const QTcpSocket *s, bool local)
+{
+    return QByteArray("127.0.0.1:") + QByteArray::number(local ? s->localPort() : s->peerPort());
+}
+
+bool tsharkThere()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty();
+}
+
+// Every packet's time, in order: none before the one before it, all within the run.
+bool timesInOrder(const QString &file, qint64 fromMs, qint64 toMs, QByteArray *warnings)
+{
+    double last = 0;
+    const auto rows = fields(file, QString(), {QStringLiteral("frame.time_epoch")}, warnings);
+    for (const auto &row : rows) {
+        const double t = row.value(0).toDouble();
+        if (t < last || t * 1000 < fromMs - 1 || t * 1000 > toMs + 1)
+            return false;
+        last = t;
+    }
+    return !rows.isEmpty();
+}
+
+// Packets the analyser finds fault with: a bad checksum or an expert note of warning
+// or worse. `allowed` names the ones a session may have on purpose (a reset).
+QByteArray faults(const QString &file, const QString &allowed = QString())
+{
+    QString filter = QStringLiteral("ip.checksum.status == 0 || tcp.checksum.status == 0 || "
+                                    "udp.checksum.status == 0 || _ws.expert.severity >= 0x600000");
+    if (!allowed.isEmpty())
+        filter = QStringLiteral("(%1) && !(%2)").arg(filter, allowed);
+    const Run run = tshark(
+        {QStringLiteral("-r"), file, QStringLiteral("-o"), QStringLiteral("ip.check_checksum:TRUE"),
+         QStringLiteral("-o"), QStringLiteral("tcp.check_checksum:TRUE"), QStringLiteral("-o"),
+         QStringLiteral("udp.check_checksum:TRUE"), QStringLiteral("-Y"), filter});
+    return run.out + run.err;
+}
+
+// A bridge on loopback whose capture runs into a file of a folder of its own.
+struct CapturedRig {
+    explicit CapturedRig(const char *name, qint64 fileLimit = Capture::kDefaultFileLimit)
+        : file(dir.filePath(QLatin1String(name)))
+    {
+        rig.bridge->startCapture(file, fileLimit);
+    }
+    // Bound in the server role with one client; null with rig.failure() set if not.
+    QTcpSocket *serveOne() { return rig.bind(Role::Server) ? rig.addClient() : nullptr; }
+    QTemporaryDir dir;
+    const QString file;
+    BridgeRig rig;
+};
+
+} // namespace
+
+class TestCapture : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void serverSession();
+    void clientSession();
+    void errorResets();
+    void startWhileConnected();
+    void bigWritesAndRotation();
+    void rebindStartsTheNextFile();
+    void fullDisk();
+    void removedFolder();
+};
+
+// What fullDisk runs in its child, under the file size limit.
+class FullDiskChild : public QObject {
+    Q_OBJECT
+private slots:
+    void relayGoesOnWhenTheFileCannotGrow();
+};
+
+void TestCapture::initTestCase()
+{
+    QVERIFY2(tsharkThere(), "tshark is not installed; scripts/deps.sh installs it");
+}
+
+void TestCapture::serverSession()
+{
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+    CapturedRig captured("server.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+
+    // Client a: GBK text to the UDP side, a datagram with zero bytes back to it.
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+    a->write(kGbk);
+    QVERIFY2(rig.arrivals(Side::Tcp, 1), rig.failure());
+    QCOMPARE(rig.datagram(), kGbk);
+    QVERIFY2(rig.sendDatagram(kZeros), rig.failure());
+    QCOMPARE(receivedFrom(a, kZeros.size()), kZeros);
+
+    // Client b comes, sends, gets a datagram with a, and goes.
+    QTcpSocket *b = rig.addClient();
+    QVERIFY2(b, rig.failure());
+    b->write("from b\r\n");
+    QVERIFY2(rig.arrivals(Side::Tcp, 2), rig.failure());
+    QCOMPARE(rig.datagram(), QByteArray("from b\r\n"));
+    QVERIFY2(rig.sendDatagram(kGbk), rig.failure());
+    QCOMPARE(receivedFrom(a, kGbk.size()), kGbk);
+    QCOMPARE(receivedFrom(b, kGbk.size()), kGbk);
+    const QByteArray bLocal = endOf(b, true), bRemote = endOf(b, false);
+    b->disconnectFromHost();
+    QTRY_COMPARE(rig.list.count(), 1);
+
+    const QByteArray aLocal = endOf(a, true), aRemote = endOf(a, false);
+    rig.bridge->binding().unbind();
+    rig.bridge->capture().stop();
+    const qint64 endMs = QDateTime::currentMSecsSinceEpoch();
+
+    QByteArray warnings;
+    // Each client's stream both ways, byte for byte; the client opened it.
+    const Followed fa = follow(file, 0, &warnings);
+    QCOMPARE(fa.node0, aLocal);
+    QCOMPARE(fa.node1, aRemote);
+    QCOMPARE(fa.from0, kGbk);
+    QCOMPARE(fa.from1, kZeros + kGbk);
+    const Followed fb = follow(file, 1, &warnings);
+    QCOMPARE(fb.node0, bLocal);
+    QCOMPARE(fb.from0, QByteArray("from b\r\n"));
+    QCOMPARE(fb.from1, kGbk);
+
+    // The datagrams in order, with their real ends and what caused them.
+    const auto udp = fields(file, QStringLiteral("udp"),
+                            {QStringLiteral("ip.src"), QStringLiteral("udp.srcport"),
+                             QStringLiteral("ip.dst"), QStringLiteral("udp.dstport"),
+                             QStringLiteral("udp.payload"), QStringLiteral("frame.comment")},
+                            &warnings);
+    const QByteArray source = QByteArray::number(rig.udpSource.localPort());
+    const QByteArray peer = QByteArray::number(rig.udpPeer.localPort());
+    QCOMPARE(udp.size(), 4);
+    const QList<QList<QByteArray>> expected = {
+        {"127.0.0.1", "*", "127.0.0.1", peer, kGbk.toHex(), "发出 UDP 转发"},
+        {"127.0.0.1", source, "127.0.0.1", "*", kZeros.toHex(), "接收 UDP 到达"},
+        {"127.0.0.1", "*", "127.0.0.1", peer, QByteArray("from b\r\n").toHex(), "发出 UDP 转发"},
+        {"127.0.0.1", source, "127.0.0.1", "*", kGbk.toHex(), "接收 UDP 到达"}};
+    for (int i = 0; i < udp.size(); ++i)
+        for (int f = 0; f < expected[i].size(); ++f)
+            if (expected[i][f] != "*")
+                QCOMPARE(udp[i].value(f), expected[i][f]);
+    // The listener's port as bound, and the sender's own port, both real.
+    QVERIFY(udp[1].value(3).toInt() > 0 && udp[0].value(1).toInt() > 0);
+
+    // The TCP side's causes: a's bytes arrived, the datagrams were relayed to it.
+    const auto comments = fields(file, QStringLiteral("tcp.len > 0 && tcp.stream == 0"),
+                                 {QStringLiteral("frame.comment")}, &warnings);
+    QCOMPARE(comments.size(), 3);
+    QCOMPARE(comments[0].value(0), QByteArray("接收 TCP 到达"));
+    QCOMPARE(comments[1].value(0), QByteArray("发出 TCP 转发"));
+
+    // b's end is a FIN each way; nothing was reset.
+    const auto fins = fields(file, QStringLiteral("tcp.flags.fin == 1"),
+                             {QStringLiteral("tcp.stream")}, &warnings);
+    QCOMPARE(fins.size(), 4); // b's by the peer, a's at the unbind
+    QVERIFY(timesInOrder(file, startMs, endMs, &warnings));
+    QCOMPARE(faults(file), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::clientSession()
+{
+    CapturedRig captured("client.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QVERIFY2(rig.bind(Role::Client), rig.failure());
+    QTcpSocket *server = rig.serverSide();
+    QVERIFY2(server, rig.failure());
+
+    server->write(kGbk);
+    QVERIFY2(rig.arrivals(Side::Tcp, 1), rig.failure());
+    QCOMPARE(rig.datagram(), kGbk);
+    QVERIFY2(rig.sendDatagram(kZeros), rig.failure());
+    QCOMPARE(receivedFrom(server, kZeros.size()), kZeros);
+    const QByteArray serverEnd = endOf(server, true), clientEnd = endOf(server, false);
+    const QByteArray serverPort = QByteArray::number(server->localPort());
+
+    // The server ends the connection; the bridge unbinds by itself.
+    server->disconnectFromHost();
+    QTRY_VERIFY(!rig.view.bound());
+    rig.bridge->capture().stop();
+
+    QByteArray warnings;
+    const Followed f = follow(file, 0, &warnings);
+    QCOMPARE(f.node0, clientEnd); // the bridge opened it
+    QCOMPARE(f.node1, serverEnd);
+    QCOMPARE(f.from1, kGbk);
+    QCOMPARE(f.from0, kZeros);
+    const auto ends = fields(file, QStringLiteral("tcp.flags.fin == 1"),
+                             {QStringLiteral("tcp.srcport")}, &warnings);
+    QCOMPARE(ends.size(), 2);
+    QCOMPARE(ends[0].value(0), serverPort); // the server's first
+    QCOMPARE(faults(file), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::errorResets()
+{
+    // A client dropped on an error ends with a reset, after all it sent.
+    CapturedRig captured("reset.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QTcpSocket *a = captured.serveOne();
+    QVERIFY2(a, rig.failure());
+    a->write(kGbk);
+    QCOMPARE(rig.datagram(), kGbk);
+    QTcpSocket *accepted = rig.bridge->table().record(0).connection;
+    QVERIFY(accepted);
+    rig.bridge->clients().TCPServerClientError(accepted, QAbstractSocket::NetworkError);
+    QCOMPARE(rig.list.count(), 0);
+    rig.bridge->capture().stop();
+
+    QByteArray warnings;
+    const auto ends =
+        fields(file, QStringLiteral("tcp.flags.fin == 1 || tcp.flags.reset == 1"),
+               {QStringLiteral("tcp.flags.reset"), QStringLiteral("tcp.srcport")}, &warnings);
+    QCOMPARE(ends, (QList<QList<QByteArray>>{{"1", QByteArray::number(a->peerPort())}}));
+    QCOMPARE(follow(file, 0, &warnings).from0, kGbk);
+    QCOMPARE(faults(file, QStringLiteral("tcp.flags.reset == 1")), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::startWhileConnected()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("late.pcapng"));
+    BridgeRig rig;
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+    a->write("before");
+    QVERIFY2(rig.arrivals(Side::Tcp, 1), rig.failure());
+    QCOMPARE(rig.datagram(), QByteArray("before"));
+
+    // Started while bound with a client: the file opens at once, its connection whole.
+    rig.bridge->startCapture(file);
+    a->write(kGbk);
+    QVERIFY2(rig.arrivals(Side::Tcp, 2), rig.failure());
+    QCOMPARE(rig.datagram(), kGbk);
+    rig.bridge->capture().stop();
+
+    QByteArray warnings;
+    const auto syns = fields(file, QStringLiteral("tcp.flags.syn == 1"),
+                             {QStringLiteral("tcp.srcport")}, &warnings);
+    QCOMPARE(syns.size(), 2);
+    QCOMPARE(syns[0].value(0), QByteArray::number(a->localPort()));
+    const Followed f = follow(file, 0, &warnings);
+    QCOMPARE(f.node0, endOf(a, true));
+    QCOMPARE(f.from0, kGbk);
+    QCOMPARE(faults(file), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::bigWritesAndRotation()
+{
+    // Writes larger than one IPv4 packet, through files of 256 KiB each: every file
+    // reads alone, and the streams of all of them together are what went through.
+    CapturedRig captured("ring.pcapng", 256 * 1024);
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QTcpSocket *a = captured.serveOne();
+    QVERIFY2(a, rig.failure());
+
+    QByteArray sent;
+    for (int i = 0; i < 1000; ++i)
+        sent += QByteArray::number(i).rightJustified(8, '0') + '\0';
+    sent = sent.repeated(20); // 180 000 bytes in one write
+    QByteArray big;
+    for (int i = 0; i < 3; ++i)
+        big += sent;
+    QVERIFY(rig.bridge->outlet().writeToAllClients(big, Cause::SendButton));
+    QCOMPARE(receivedFrom(a, int(big.size())), big);
+    rig.bridge->capture().stop();
+
+    QByteArray warnings, together;
+    int files = 0;
+    for (int n = 1; QFileInfo::exists(CaptureWriter::numbered(file, n)); ++n, ++files) {
+        const QString part = CaptureWriter::numbered(file, n);
+        // Past the limit by one packet at most.
+        QVERIFY2(QFileInfo(part).size() <= 256 * 1024 + 66000, qPrintable(part));
+        const Followed f = follow(part, 0, &warnings);
+        QCOMPARE(f.node0, endOf(a, true));
+        together += f.from1;
+        const auto sizes =
+            fields(part, QStringLiteral("tcp.len > 0"), {QStringLiteral("ip.len")}, &warnings);
+        for (const auto &row : sizes)
+            QVERIFY(row.value(0).toInt() <= 65535);
+        QCOMPARE(faults(part), QByteArray());
+    }
+    QVERIFY2(files >= 3, QByteArray::number(files).constData());
+    QCOMPARE(together.size(), big.size());
+    QVERIFY(together == big);
+    QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::rebindStartsTheNextFile()
+{
+    CapturedRig captured("again.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QVERIFY2(rig.sendDatagram("first"), rig.failure());
+    QVERIFY2(rig.arrivals(Side::Udp, 1), rig.failure());
+    rig.bridge->binding().unbind();
+    QTRY_VERIFY(QFileInfo(file).size() > 0);
+    QVERIFY(rig.bridge->capture().running());
+    rig.bridge->binding().bind();
+    QVERIFY(rig.view.bound());
+    QVERIFY2(rig.sendDatagram("second"), rig.failure());
+    QVERIFY2(rig.arrivals(Side::Udp, 2), rig.failure());
+    const QString second = CaptureWriter::numbered(file, 2);
+    QTRY_COMPARE(rig.bridge->capture().fileName(), second);
+    rig.bridge->capture().stop();
+
+    QByteArray warnings;
+    const auto one =
+        fields(file, QStringLiteral("udp"), {QStringLiteral("udp.payload")}, &warnings);
+    const auto two =
+        fields(second, QStringLiteral("udp"), {QStringLiteral("udp.payload")}, &warnings);
+    QCOMPARE(one, (QList<QList<QByteArray>>{{QByteArray("first").toHex()}}));
+    QCOMPARE(two, (QList<QList<QByteArray>>{{QByteArray("second").toHex()}}));
+    QCOMPARE(warnings, QByteArray());
+}
+
+namespace {
+constexpr qint64 kFileSizeLimit = 150000;
+const char kChildFile[] = "LARKSPAN_CAPTURE_CHILD_FILE";
+} // namespace
+
+void TestCapture::fullDisk()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    // The capture runs in a child whose files may not grow past a limit, as on a full
+    // disk: one box, the relay going on, and a file that reads whole up to there.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("full.pcapng"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildFile), file);
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(kFileSizeLimit), rlim_t(kFileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    QVERIFY2(child.exitCode() == 0, out.constData());
+    QVERIFY2(out.contains("PASS   : FullDiskChild::relayGoesOnWhenTheFileCannotGrow"),
+             out.constData());
+
+    const qint64 size = QFileInfo(file).size();
+    QVERIFY2(size > 1000 && size <= kFileSizeLimit, QByteArray::number(size).constData());
+    QByteArray warnings;
+    const auto payloads =
+        fields(file, QStringLiteral("udp"), {QStringLiteral("udp.payload")}, &warnings);
+    QVERIFY(payloads.size() > 10);
+    // What is there is what was sent, in order, from the first datagram on.
+    for (int i = 0; i < payloads.size(); ++i) {
+        const QByteArray expected = QByteArray::number(i).rightJustified(1000, '.');
+        QCOMPARE(QByteArray::fromHex(payloads[i].value(0)), expected);
+    }
+    QCOMPARE(warnings, QByteArray());
+#endif
+}
+
+void FullDiskChild::relayGoesOnWhenTheFileCannotGrow()
+{
+    const QString file = qEnvironmentVariable(kChildFile);
+    BridgeRig rig;
+    rig.bridge->startCapture(file);
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+    // A client's bytes, each write relayed as a datagram; far more than the limit allows.
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray d = QByteArray::number(i).rightJustified(1000, '.');
+        a->write(d);
+        QVERIFY2(rig.arrivals(Side::Tcp, i + 1), rig.failure());
+        QCOMPARE(rig.datagram(), d);
+        if (i % 50 == 49)
+            QTest::qWait(150); // the writer meets the limit while traffic goes on
+    }
+    QTRY_COMPARE(rig.alerts.texts.size(), 1);
+    QVERIFY2(rig.alerts.texts[0].startsWith(QStringLiteral("写入流量记录文件")),
+             qPrintable(rig.alerts.texts[0]));
+    QVERIFY(!rig.bridge->capture().running());
+    QVERIFY(rig.view.bound());
+    a->write("after");
+    QCOMPARE(rig.datagram(), QByteArray("after"));
+    QTest::qWait(300);
+    QCOMPARE(rig.alerts.texts.size(), 1);
+}
+
+void TestCapture::removedFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/capture.pcapng");
+    BridgeRig rig;
+    rig.bridge->startCapture(file);
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+    a->write("kept");
+    QCOMPARE(rig.datagram(), QByteArray("kept"));
+    QTRY_VERIFY(QFileInfo(file).size() > 0);
+    QVERIFY(QDir(folder).removeRecursively());
+
+    // The relay goes on; the capture stops with one box naming the file.
+    for (int i = 0; i < 30 && rig.alerts.texts.isEmpty(); ++i) {
+        a->write("more");
+        QCOMPARE(rig.datagram(), QByteArray("more"));
+        QTest::qWait(100);
+    }
+    QCOMPARE(rig.alerts.texts.size(), 1);
+    QVERIFY2(rig.alerts.texts[0].contains(file), qPrintable(rig.alerts.texts[0]));
+    QVERIFY(!rig.bridge->capture().running());
+    QVERIFY(rig.view.bound());
+    QTest::qWait(300);
+    QCOMPARE(rig.alerts.texts.size(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty(kChildFile)) {
+        FullDiskChild child;
+        return QTest::qExec(&child, argc, argv);
+    }
+    TestCapture tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_capture.moc"
