@@ -78,6 +78,18 @@ QMap<QString, QString> desktopEntry(const QString &path)
     return keys;
 }
 
+// `cmake --install` of the build into `prefix`; what it said when it failed.
+QByteArray install(const QString &prefix)
+{
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(LARKSPAN_CMAKE),
+                  {"--install", QStringLiteral(LARKSPAN_BUILD_DIR), "--prefix", prefix});
+    if (!install.waitForFinished(60000))
+        return "cmake --install did not end";
+    return install.exitCode() == 0 ? QByteArray() : install.readAll() + " ";
+}
+
 } // namespace
 
 class TestPackaging : public QObject {
@@ -181,12 +193,8 @@ void TestPackaging::strayArgumentsAreRefused()
 void TestPackaging::installPutsFilesWhereDesktopsLook()
 {
     QTemporaryDir prefix;
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(LARKSPAN_CMAKE),
-                  {"--install", QStringLiteral(LARKSPAN_BUILD_DIR), "--prefix", prefix.path()});
-    QVERIFY(install.waitForFinished(60000));
-    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    const QByteArray installFailed = install(prefix.path());
+    QVERIFY2(installFailed.isEmpty(), installFailed.constData());
     const QDir root(prefix.path());
 
     const QFileInfo program(root.filePath("bin/larkspan"));
@@ -234,12 +242,8 @@ void TestPackaging::installedServiceVerifies()
     // The bridge with no window, its manual page and its service unit, as systemd's
     // own checker reads them.
     QTemporaryDir prefix;
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(LARKSPAN_CMAKE),
-                  {"--install", QStringLiteral(LARKSPAN_BUILD_DIR), "--prefix", prefix.path()});
-    QVERIFY(install.waitForFinished(60000));
-    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    const QByteArray installFailed = install(prefix.path());
+    QVERIFY2(installFailed.isEmpty(), installFailed.constData());
     const QDir root(prefix.path());
     const QFileInfo bridge(root.filePath("bin/larkspan-bridge"));
     QVERIFY(bridge.isExecutable());
