@@ -254,14 +254,58 @@ bool RowIndex::moreLinesThan(qint64 lines)
     return m_rows >= lines + 2 || lineCount() > lines;
 }
 
+double RowIndex::bytesPerRow() const
+{
+    const double perRow = m_rows > 1 ? double(m_state.rowStart) / double(m_rows - 1)
+                                     : m_width / qMax(1.0, m_widths.single('0'));
+    return qMax(1.0, perRow);
+}
+
 qint64 RowIndex::estimatedCount() const
 {
     if (caughtUp())
         return m_rows + 1;
-    const qint64 walked = m_state.rowStart;
-    const double perRow = m_rows > 1 ? double(walked) / double(m_rows - 1)
-                                     : qMax(1.0, m_width / qMax(1.0, m_widths.single('0')));
-    return m_rows + qint64(double(m_doc.size() - walked) / qMax(1.0, perRow));
+    return m_rows + qint64(double(m_doc.size() - m_state.rowStart) / bytesPerRow());
+}
+
+qint64 RowIndex::estimatedOffset(qint64 row) const
+{
+    if (row < m_rows)
+        return markForRow(row).start;
+    return qMin(m_doc.size(), m_state.rowStart + qint64(double(row - m_rows + 1) * bytesPerRow()));
+}
+
+bool RowIndex::walked(qint64 offset) const
+{
+    return caughtUp() || m_state.i >= offset + kMargin;
+}
+
+qint64 RowIndex::resyncPoint(qint64 from) const
+{
+    const qint64 size = m_doc.size();
+    const QByteArray near = m_doc.text(from, qMin(size, from + kTail));
+    qsizetype k = 0;
+    while (k < near.size() && near[k] != '\r' && near[k] != '\n')
+        ++k;
+    if (k < near.size())
+        return from + k + (near[k] == '\r' && k + 1 < near.size() && near[k + 1] == '\n' ? 2 : 1);
+    // None: from after a byte that never leads a double-byte character.
+    k = 1;
+    while (k < near.size() && uchar(near[k - 1]) >= 0x81)
+        ++k;
+    return qMin(size, from + k);
+}
+
+std::vector<qint64> RowIndex::startsFrom(qint64 offset, qint64 n, bool resync) const
+{
+    const qint64 from = resync && offset > 0 ? resyncPoint(offset) : offset;
+    std::vector<qint64> out{from};
+    State s = State::at(from);
+    run(s, m_doc.size(), true, kUnbounded, [&](qint64 start) {
+        out.push_back(start);
+        return qint64(out.size()) < n;
+    });
+    return out;
 }
 
 const RowIndex::Mark &RowIndex::markForRow(qint64 row) const
@@ -336,20 +380,7 @@ std::vector<qint64> RowIndex::lastStarts(qint64 n, qint64 *firstRow)
         return starts(first, n);
     }
     // Far behind: the rows after a line break do not depend on what comes before it.
-    const qint64 tailFrom = qMax(m_state.rowStart, size - kTail);
-    const QByteArray tail = m_doc.text(tailFrom, size);
-    qsizetype k = 0;
-    while (k < tail.size() && tail[k] != '\r' && tail[k] != '\n')
-        ++k;
-    if (k < tail.size()) {
-        k += tail[k] == '\r' && k + 1 < tail.size() && tail[k + 1] == '\n' ? 2 : 1;
-    } else {
-        // None: from after a byte that never leads a double-byte character.
-        k = 1;
-        while (k < tail.size() && uchar(tail[k - 1]) >= 0x81)
-            ++k;
-    }
-    const qint64 from = tailFrom + k;
+    const qint64 from = resyncPoint(qMax(m_state.rowStart, size - kTail));
     std::vector<qint64> all{from};
     State s = State::at(from);
     run(s, size, true, kUnbounded, [&all](qint64 start) {

@@ -44,6 +44,14 @@ public:
     // near the end, else wrapped from a line break near the end.
     std::vector<qint64> lastStarts(qint64 n, qint64 *firstRow);
 
+    // Starts of `n` rows wrapped afresh from `offset`, a row start; with resync from
+    // the first line break near it instead, after which the rows are exact.
+    std::vector<qint64> startsFrom(qint64 offset, qint64 n, bool resync) const;
+    // Where row `row` about starts, from the rows walked so far.
+    qint64 estimatedOffset(qint64 row) const;
+    // True when the walk has passed `offset` for good.
+    bool walked(qint64 offset) const;
+
     // Where a front cut of about `cut` goes: a row start at or after it, with a
     // row after it, or -1 when the walk would take more than `maxWalk` bytes.
     qint64 cutPoint(qint64 cut, qint64 maxWalk);
@@ -78,6 +86,8 @@ private:
     const Mark &markForRow(qint64 row) const;
     const Mark &markForOffset(qint64 offset) const;
     void pushed(qint64 start);
+    qint64 resyncPoint(qint64 from) const;
+    double bytesPerRow() const;
     void extendTo(qint64 offset);
 
     const PaneDocument &m_doc;
