@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -22,6 +23,20 @@ constexpr int kMostSpares = 8;
 constexpr size_t kReleasedPerCall = 16;
 
 } // namespace
+
+void PaneDocument::Unmap::operator()(char *block) const
+{
+    Memory::release(block, size);
+}
+
+PaneDocument::Block PaneDocument::newBlock() const
+{
+    char *block = Memory::allocate(m_chunkSize);
+    if (!block)
+        throw std::bad_alloc();
+    Memory::prefault(block, block + m_chunkSize);
+    return Block(block, Unmap{m_chunkSize});
+}
 
 PaneDocument::PaneDocument(qsizetype chunkSize) : m_chunkSize(qMax<qsizetype>(chunkSize, 64))
 {
@@ -127,8 +142,7 @@ char *PaneDocument::room(qsizetype size)
             c.data = std::move(m_spares.back());
             m_spares.pop_back();
         } else {
-            c.data.reset(new char[size_t(m_chunkSize)]);
-            Memory::prefault(c.data.get(), c.data.get() + m_chunkSize);
+            c.data = newBlock();
         }
         ++m_chunksTaken;
         c.capacity = m_chunkSize;
@@ -146,11 +160,8 @@ void PaneDocument::prepareAhead()
     // As many chunks ready as the writer took since the last call.
     const int wanted = qBound(1, m_chunksTaken, kMostSpares);
     m_chunksTaken = 0;
-    while (int(m_spares.size()) < wanted) {
-        std::unique_ptr<char[]> chunk(new char[size_t(m_chunkSize)]);
-        Memory::prefault(chunk.get(), chunk.get() + m_chunkSize);
-        m_spares.push_back(std::move(chunk));
-    }
+    while (int(m_spares.size()) < wanted)
+        m_spares.push_back(newBlock());
 }
 
 void PaneDocument::startStretch(int depth)

@@ -86,8 +86,16 @@ public:
     int stretchCount() const { return int(m_stretches.size()); }
 
 private:
+    // A chunk's memory, mapped for it alone so that dropping it gives its pages back.
+    struct Unmap {
+        qsizetype size;
+        void operator()(char *block) const;
+    };
+    using Block = std::unique_ptr<char[], Unmap>;
+    Block newBlock() const;
+
     struct Chunk {
-        std::unique_ptr<char[]> data;
+        Block data;
         qsizetype capacity = 0;
         qsizetype begin = 0; // the first live byte
         qsizetype end = 0;   // written up to here
@@ -127,8 +135,8 @@ private:
     std::deque<Chunk> m_chunks;
     // The next chunks, their pages touched ahead; and dropped chunks, given back a
     // few at a time.
-    std::vector<std::unique_ptr<char[]>> m_spares;
-    std::vector<std::unique_ptr<char[]>> m_released;
+    std::vector<Block> m_spares;
+    std::vector<Block> m_released;
     int m_chunksTaken = 0; // since the last prepareAhead()
     qsizetype m_chunkSize;
     std::vector<Stretch> m_stretches;
