@@ -4,9 +4,12 @@
 #include "bytes/Gbk.h"
 #include "bytes/HexCodec.h"
 #include "controls/pane/ReceivePane.h"
+#include "document/PaneDocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +132,82 @@ double timed(const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e9;
 }
 
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// A pane filled with `total` bytes of 8192-byte arrivals, the event loop turning
+// every 16 of them, as a flood meets it: the longest wait of a 10 ms timer on the
+// same thread, and the memory grown per byte held.
+void fill(bool hex, qsizetype total)
+{
+    ReceivePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    QCoreApplication::processEvents();
+    const QByteArray text = textOf(8192 * 64);
+    const long before = residentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = qMax(worst, now - last - 10'000'000);
+        last = now;
+    });
+    tick.start();
+    last = clock.nsecsElapsed();
+    int trims = 0;
+    QObject::connect(&pane, &ReceivePane::trimmed, [&trims] { ++trims; });
+    long peakHeld = 0;
+    for (qsizetype done = 0, i = 0; done < total; done += 8192, ++i) {
+        const QByteArrayView piece = QByteArrayView(text).sliced((i % 64) * 8192, 8192);
+        hex ? pane.appendHexDisplay(piece) : pane.appendBytes(piece, true);
+        if (i % 16 == 15)
+            QCoreApplication::processEvents();
+        peakHeld = qMax<long>(peakHeld, long(pane.document().heldBytes()));
+    }
+    const qint64 held = pane.document().heldBytes();
+    const double perByte = double(residentKiB() - before) * 1024.0 / double(held);
+    std::printf(
+        "| fill %s to %.2f GiB | longest 10 ms timer wait %.1f ms | trims %d | held %.0f MB | "
+        "RSS grown per byte held %.2f |\n",
+        hex ? "hex" : "text", double(total) / double(1 << 30), worst / 1e6, trims, held / 1e6,
+        perByte);
+}
+
+// Ticking and unticking the hex display box over a full pane, with the paint after.
+void switchForms(qsizetype size)
+{
+    ReceivePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    const QByteArray text = textOf(8192 * 64);
+    for (qsizetype done = 0, i = 0; done < size; done += 8192, ++i)
+        pane.appendBytes(QByteArrayView(text).sliced((i % 64) * 8192, 8192), true);
+    QCoreApplication::processEvents();
+    pane.viewport()->repaint();
+    const double toHex = timed([&] {
+        pane.document().toHex();
+        pane.viewport()->repaint();
+    });
+    const double toText = timed([&] {
+        pane.document().fromHex();
+        pane.viewport()->repaint();
+    });
+    std::printf("| %lld MB pane: tick hex display + paint %.1f ms, untick + paint %.1f ms |\n",
+                static_cast<long long>(size / 1000000), toHex * 1e3, toText * 1e3);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -142,6 +221,13 @@ int main(int argc, char *argv[])
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     QApplication app(argc, argv);
+    // --fill: the flood past the limit and the form switch of a full pane only.
+    if (argc > 1 && std::strcmp(argv[1], "--fill") == 0) {
+        switchForms(qsizetype(256) << 20);
+        fill(false, qsizetype(5) << 28);
+        fill(true, qsizetype(5) << 28);
+        return 0;
+    }
 
     // The arrivals are consecutive slices of one stream, so line breaks and
     // double-byte characters are cut across arrivals as on the wire.

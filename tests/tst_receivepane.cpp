@@ -683,7 +683,8 @@ void TestReceivePane::fullPaneKeepsItsNewestHalf()
     auto pane = shownPane();
     QVERIFY(pane);
     constexpr qsizetype kLimit = qsizetype(64) << 10;
-    pane->setLimit(kLimit);
+    // The limit counts the bytes held; the hex display form shows three for each.
+    pane->setLimit(hex ? kLimit / 3 : kLimit);
     QSignalSpy trimmed(pane.get(), &ReceivePane::trimmed);
 
     QByteArray all;

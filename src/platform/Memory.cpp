@@ -2,6 +2,8 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#else
+#include <new>
 #endif
 
 namespace Memory {
@@ -19,6 +21,29 @@ void prefault(const char *begin, const char *end)
 #else
     Q_UNUSED(begin);
     Q_UNUSED(end);
+#endif
+}
+
+char *allocate(qsizetype size)
+{
+#ifdef Q_OS_LINUX
+    void *block =
+        ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : static_cast<char *>(block);
+#else
+    return new (std::nothrow) char[size_t(size)];
+#endif
+}
+
+void release(char *block, qsizetype size)
+{
+    if (!block)
+        return;
+#ifdef Q_OS_LINUX
+    ::munmap(block, size_t(size));
+#else
+    Q_UNUSED(size);
+    delete[] block;
 #endif
 }
 

@@ -26,7 +26,7 @@ void PaneDisplay::traffic(const TrafficEvent &event)
     // The client role's TCP pane shows line breaks normalised, the server role's as
     // sent; datagrams always normalised.
     const bool normaliseLineBreaks = !tcp || m_forward.role() == Role::Client;
-    if (m_display.autoClear() && pane->lineCount() > kAutoClearLines)
+    if (m_display.autoClear() && pane->moreLinesThan(kAutoClearLines))
         pane->clear();
     if (m_display.hexDisplay())
         pane->appendHexDisplay(event.bytes, normaliseLineBreaks);

@@ -3,6 +3,7 @@
 #include "bytes/HexCodec.h"
 #include "controls/Captions.h"
 #include "controls/pane/ReceivePane.h"
+#include "document/PaneDocument.h"
 #include "platform/Alerts.h"
 #include "platform/ProgramFolder.h"
 
@@ -26,10 +27,12 @@ void ReceiveBar::cbHexDisplayClick()
     // TCP pane first; a pane that fails to convert keeps its text, and the error
     // goes to the default error report.
     try {
+        // The bytes stay as they are; only the form they are shown in changes.
         for (ReceivePane *pane : {m_c.mmReceive, m_c.mmReceiveUDP}) {
-            const QByteArray text = pane->bytes();
-            pane->setBytes(hex ? HexCodec::FormatHexDisplay(text)
-                               : HexCodec::ParseHexDisplay(text));
+            if (hex)
+                pane->document().toHex();
+            else
+                pane->document().fromHex();
         }
     } catch (const HexCodec::ConversionError &e) {
         m_alerts.error(QString::fromStdString(e.what()));
@@ -74,11 +77,18 @@ QString captureName(const QString &folder, const char *suffix)
                                  now.toString(QStringLiteral("HH.mm.ss")) + QLatin1String(suffix));
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
+// The shown text, a piece at a time: a pane of a gigabyte in hex is never made
+// whole in memory.
+bool writeWhole(const QString &path, const PaneDocument &doc)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool ok = true;
+    doc.forEachPiece(0, doc.size(), [&](QByteArrayView piece) {
+        ok = ok && file.write(piece.data(), piece.size()) == piece.size();
+    });
+    return ok && file.flush();
 }
 
 } // namespace
@@ -88,8 +98,8 @@ void ReceiveBar::btnSaveDataClick()
     const QString folder = captureFolder();
     const QString tcpName = captureName(folder, "TCP.txt");
     const QString udpName = captureName(folder, "COM.txt");
-    if (!writeWhole(tcpName, m_c.mmReceive->bytes()) ||
-        !writeWhole(udpName, m_c.mmReceiveUDP->bytes())) {
+    if (!writeWhole(tcpName, m_c.mmReceive->document()) ||
+        !writeWhole(udpName, m_c.mmReceiveUDP->document())) {
         m_alerts.warning(QStringLiteral("保存数据失败"));
         return;
     }

@@ -1,37 +1,30 @@
 #include "controls/pane/ReceivePane.h"
 
 #include "bytes/Gbk.h"
-#include "bytes/HexCodec.h"
-#include "bytes/PaneText.h"
-#include "controls/KeyPress.h"
+#include "controls/pane/PaneInput.h"
 #include "controls/pane/ReceivePaneAccessible.h"
-#include "platform/Memory.h"
+#include "document/RowWalk.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <QtMath>
-
-#include <cstring>
 
 namespace {
 
 // Room between the frame and the text, as a classic text box leaves.
 constexpr int kMargin = 2;
-// Up to this size a width change re-wraps at once; beyond, once the resizing stops.
-constexpr qsizetype kEagerRewrap = qsizetype(4) << 20;
-constexpr int kRewrapDelayMs = 150;
 constexpr int kFrameMs = 16; // about sixty frames a second
-
-// The room a pane grows into is faulted in ahead of the writes, this much at a
-// time: one call instead of a fault per page, without holding memory that is
-// never written or taking long in one go.
-constexpr qsizetype kFaultAhead = qsizetype(4) << 20;
+// The walk over all rows takes this long at most per frame while traffic flows,
+// more while the pane is quiet.
+constexpr qint64 kWalkBusyNs = 2'000'000;
+constexpr qint64 kWalkIdleNs = 8'000'000;
+constexpr qint64 kWalkPiece = qint64(64) << 10;
+// A front cut looks for a row start in this much of a walk at most.
+constexpr qint64 kCutWalk = qint64(8) << 20;
 
 QFont paneFont()
 {
@@ -52,12 +45,14 @@ bool isWordByte(uchar c)
 
 } // namespace
 
-ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent)
+ReceivePane::ReceivePane(QWidget *parent)
+    : QAbstractScrollArea(parent), m_rows(m_doc, m_metrics.widths()), m_input(new PaneInput(*this))
 {
     ReceivePaneAccessible::install();
     setFont(paneFont());
     m_metrics = GbkMetrics(font());
-    m_rows.setMetrics(&m_metrics);
+    m_doc.setListener(this);
+    m_rows.reset(wrapWidth());
 
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
@@ -70,9 +65,6 @@ ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent)
     // Always on: a bar that comes and goes would change the width and re-wrap.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(1);
-    m_rewrapTimer.setSingleShot(true);
-    m_rewrapTimer.setInterval(kRewrapDelayMs);
-    connect(&m_rewrapTimer, &QTimer::timeout, this, [this] { ensureRows(); });
     m_syncTimer.setSingleShot(true);
     m_syncTimer.setInterval(kFrameMs);
     connect(&m_syncTimer, &QTimer::timeout, this, &ReceivePane::syncView);
@@ -84,150 +76,40 @@ ReceivePane::ReceivePane(QWidget *parent) : QAbstractScrollArea(parent)
     });
 }
 
-QByteArray ReceivePane::bytes() const
+ReceivePane::~ReceivePane()
 {
-    return m_bytes;
+    m_doc.setListener(nullptr);
+    delete m_input;
 }
 
-void ReceivePane::setBytes(const QByteArray &b)
+// The arrival's whole cost here: a frame is asked for.
+void ReceivePane::appended(qint64)
 {
-    QByteArray content = PaneText::cutAtZero(b);
-    m_normalised = PaneText::isNormalised(content);
-    replaceContent(content);
-}
-
-void ReceivePane::clear()
-{
-    m_normalised = true;
-    replaceContent(QByteArray());
-}
-
-void ReceivePane::replaceContent(const QByteArray &content)
-{
-    // Room to grow, so that the first arrivals after a replacement do not copy it all.
-    m_bytes = QByteArray();
-    m_bytes.reserve(content.size() + qMax<qsizetype>(content.size() / 2, 64 * 1024));
-    m_bytes.append(content);
-    m_faultedTo = m_bytes.size();
-    m_anchor = m_cursor = 0;
-    m_rowsValid = false;
-    m_keepTopOffset = -1;
-    m_follow = true;
-    ++m_generation;
-    ensureRows();
     scheduleSync();
 }
 
-void ReceivePane::appendBytes(QByteArrayView b, bool normaliseLineBreaks)
+void ReceivePane::replaced(bool viewKept)
 {
-    if (normaliseLineBreaks && !m_normalised) {
-        // Rare: earlier arrivals were kept as they came, so the whole text changes.
-        QByteArray whole = m_bytes + b.toByteArray();
-        m_normalised = true;
-        const qsizetype anchor = m_anchor;
-        const qsizetype cursor = m_cursor;
-        const bool follow = m_follow;
-        replaceContent(PaneText::cutAtZero(PaneText::normaliseLineBreaks(whole)));
-        m_anchor = qMin(anchor, m_bytes.size());
-        m_cursor = qMin(cursor, m_bytes.size());
-        m_follow = follow;
-        return;
-    }
-
-    // Cut and normalised straight into the content: an arrival costs no copy of its own.
-    const QByteArrayView kept = PaneText::beforeZero(b);
-    if (kept.isEmpty())
-        return;
-    keepWithinLimit(normaliseLineBreaks ? 2 * kept.size() : kept.size());
-    const qsizetype oldSize = m_bytes.size();
-    if (normaliseLineBreaks) {
-        appended(oldSize, PaneText::normaliseLineBreaksInto(kept, room(2 * kept.size())));
-        return;
-    }
-    char *out = room(kept.size());
-    std::memcpy(out, kept.data(), size_t(kept.size()));
-    if (m_normalised) {
-        // Normalised text ends in a complete CR LF, so the arrival alone decides.
-        m_normalised = PaneText::isNormalised(kept);
-    }
-    appended(oldSize, out + kept.size());
-}
-
-void ReceivePane::appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks)
-{
-    if (normaliseLineBreaks && !m_normalised) {
-        appendBytes(HexCodec::FormatHexDisplay(raw.toByteArray()), true);
-        return;
-    }
-    // The hex form holds no zero byte and no line break: nothing to cut or normalise.
-    if (raw.isEmpty())
-        return;
-    keepWithinLimit(3 * raw.size());
-    const qsizetype oldSize = m_bytes.size();
-    appended(oldSize, HexCodec::FormatHexDisplayInto(raw, room(3 * raw.size())));
-}
-
-// Room for `size` more bytes at the end of the content, growing it by half at a
-// time so that a flood copies the content only now and then.
-char *ReceivePane::room(qsizetype size)
-{
-    const qsizetype oldSize = m_bytes.size();
-    if (m_bytes.capacity() < oldSize + size) {
-        m_bytes.reserve(qMax(oldSize + size, oldSize + oldSize / 2 + 4096));
-        m_faultedTo = oldSize; // what lies beyond the content may be new memory
-    }
-    if (oldSize + size > m_faultedTo) {
-        const qsizetype from = qMax(m_faultedTo, oldSize);
-        m_faultedTo = qMin(m_bytes.capacity(), oldSize + size + kFaultAhead);
-        Memory::prefault(m_bytes.constData() + from, m_bytes.constData() + m_faultedTo);
-    }
-    m_bytes.resize(oldSize + size);
-    return m_bytes.data() + oldSize;
-}
-
-// A pane that keeps growing for days would take all memory and then the system
-// with it; past the limit the newest half stays, cut at a row start so that the
-// rows kept need no re-wrap.
-void ReceivePane::keepWithinLimit(qsizetype incoming)
-{
-    if (m_bytes.size() + incoming <= m_limit || m_bytes.isEmpty())
-        return;
-    qsizetype cut = m_bytes.size() - m_limit / 2;
-    if (cut <= 0)
-        return;
-    qsizetype row = m_rowsValid ? m_rows.rowAt(cut) : -1;
-    if (row >= 0 && m_rows.start(row) < cut && row + 1 < m_rows.count())
-        ++row;
-    if (row > 0 && m_rows.start(row) < m_bytes.size()) {
-        cut = m_rows.start(row);
-        m_rows.dropFront(row);
-    } else {
-        // No row starts near the cut: rows not wrapped yet, or one endless row of
-        // characters that take no room. A byte below 0x81 never leads a double-byte
-        // character, so the cut goes after one.
-        while (cut < m_bytes.size() && uchar(m_bytes[cut - 1]) >= 0x81)
-            ++cut;
-        m_rowsValid = false;
-    }
-    // Moved down in place: the buffer keeps its pages, and no growth later has to
-    // copy the content into new memory.
-    std::memmove(m_bytes.data(), m_bytes.constData() + cut, size_t(m_bytes.size() - cut));
-    m_bytes.truncate(m_bytes.size() - cut);
-    m_anchor = qMax<qsizetype>(0, m_anchor - cut);
-    m_cursor = qMax<qsizetype>(0, m_cursor - cut);
+    m_rows.reset(wrapWidth());
+    if (!viewKept)
+        m_follow = true;
     m_keepTopOffset = -1;
-    ++m_generation;
+    m_screen.clear();
+    scheduleSync();
+}
+
+void ReceivePane::frontDropped(qint64 cut, bool rowAligned)
+{
+    m_rows.frontDropped(cut, rowAligned);
+    m_keepTopOffset = -1;
+    m_screen.clear();
     QTimer::singleShot(0, this, &ReceivePane::trimmed);
+    scheduleSync();
 }
 
-// The bytes up to `end` were written into room(): the rest of the room goes.
-void ReceivePane::appended(qsizetype oldSize, const char *end)
+qint64 ReceivePane::cutPoint(qint64 cut)
 {
-    m_bytes.truncate(end - m_bytes.constData());
-    // Rows waiting for a re-wrap at a new width still grow at their own width.
-    if (m_rowsValid)
-        m_rows.extend(m_bytes, oldSize);
-    scheduleSync();
+    return m_rows.cutPoint(cut, kCutWalk);
 }
 
 qreal ReceivePane::wrapWidth() const
@@ -235,61 +117,40 @@ qreal ReceivePane::wrapWidth() const
     return qMax(1, viewport()->width() - 2 * kMargin);
 }
 
-bool ReceivePane::rowsCurrent() const
+// Rows at the current width: a new width forgets the rows, and the walk starts
+// again; the first line on screen stays where it was.
+void ReceivePane::ensureWidth()
 {
-    return m_rowsValid && m_rows.width() == wrapWidth();
-}
-
-void ReceivePane::ensureRows() const
-{
-    if (!rowsCurrent())
-        rebuildRows();
-}
-
-void ReceivePane::rebuildRows() const
-{
-    if (m_rowsValid && m_keepTopOffset < 0) {
-        // Keep the first line on screen in place when the width changes.
-        const qsizetype top = qMin<qsizetype>(verticalScrollBar()->value(), m_rows.count() - 1);
-        m_keepTopOffset = m_rows.start(qMax<qsizetype>(0, top));
-    }
-    m_rows.rebuild(m_bytes, wrapWidth());
-    m_rowsValid = true;
-    // The row count changed: the scroll bar follows on the next turn.
-    const_cast<ReceivePane *>(this)->scheduleSync();
-}
-
-// Rows for the screen. While the window edge is dragged, a big content keeps its
-// old rows and re-wraps once the resizing stops, so the window stays responsive.
-void ReceivePane::prepareRows()
-{
-    if (rowsCurrent())
+    if (m_rows.width() == wrapWidth())
         return;
-    if (!m_rowsValid || m_bytes.size() <= kEagerRewrap)
-        rebuildRows();
-    else if (!m_rewrapTimer.isActive())
-        m_rewrapTimer.start();
+    if (!m_follow && m_keepTopOffset < 0 && !m_screen.empty())
+        m_keepTopOffset = m_screen.front();
+    m_rows.reset(wrapWidth());
+    m_screen.clear();
+    scheduleSync();
 }
 
 qsizetype ReceivePane::lineCount() const
 {
-    ensureRows();
-    return rowLines();
+    auto *self = const_cast<ReceivePane *>(this);
+    self->ensureWidth();
+    return self->m_rows.lineCount();
 }
 
-qsizetype ReceivePane::rowLines() const
+bool ReceivePane::moreLinesThan(qsizetype lines)
 {
-    const qsizetype rows = m_rows.count();
-    // The empty row after a final line break, or of an empty pane, is no line.
-    return m_rows.start(rows - 1) == m_bytes.size() ? rows - 1 : rows;
+    ensureWidth();
+    return m_rows.moreLinesThan(lines);
 }
 
-qsizetype ReceivePane::rowContentEnd(qsizetype row) const
+qint64 ReceivePane::rowContentEnd(qint64 start, qint64 end) const
 {
-    const qsizetype start = m_rows.start(row);
-    qsizetype end = m_rows.end(row, m_bytes.size());
-    while (end > start && (m_bytes[end - 1] == '\n' || m_bytes[end - 1] == '\r'))
+    const QByteArray tail = m_doc.text(qMax(start, end - 2), end);
+    qsizetype k = tail.size();
+    while (k > 0 && end > start && (tail[k - 1] == '\n' || tail[k - 1] == '\r')) {
+        --k;
         --end;
+    }
     return end;
 }
 
@@ -297,8 +158,9 @@ QString ReceivePane::lineText(qsizetype line) const
 {
     if (line < 0 || line >= lineCount())
         return QString();
-    const qsizetype start = m_rows.start(line);
-    return Gbk::decode(m_bytes.mid(start, rowContentEnd(line) - start));
+    RowIndex &rows = const_cast<ReceivePane *>(this)->m_rows;
+    const qint64 start = rows.start(line);
+    return Gbk::decode(m_doc.text(start, rowContentEnd(start, rows.end(line))));
 }
 
 // A flood of arrivals repaints at most once a frame, not once per arrival.
@@ -316,22 +178,35 @@ qsizetype ReceivePane::visibleRows() const
                            qFloor((viewport()->height() - 2 * kMargin) / m_metrics.lineHeight()));
 }
 
-// Brings the scroll bar up to date with the rows, once per turn of the event loop.
+// Once a frame: the next chunk made ready, a piece of the walk over the rows, the
+// scroll bar brought up to date.
 void ReceivePane::syncView()
 {
     m_syncPending = false;
-    prepareRows();
+    m_doc.prepareAhead();
+    ensureWidth();
+    QElapsedTimer spent;
+    spent.start();
+    const qint64 budget = m_syncTimer.isActive() ? kWalkBusyNs : kWalkIdleNs;
+    while (!m_rows.caughtUp() && spent.nsecsElapsed() < budget)
+        m_rows.extend(kWalkPiece);
+    if (!m_rows.caughtUp())
+        scheduleSync(); // the walk goes on next frame
+
     QScrollBar *bar = verticalScrollBar();
     const qsizetype visible = visibleRows();
-    const qsizetype maximum = qMax<qsizetype>(0, rowLines() - visible);
+    const qint64 rows = m_rows.caughtUp() ? m_rows.lineCount() : m_rows.estimatedCount();
+    const qint64 maximum = qMax<qint64>(0, rows - visible);
     m_syncing = true;
     bar->setPageStep(int(visible));
-    bar->setRange(0, int(qMin<qsizetype>(maximum, INT_MAX)));
-    if (m_follow)
+    bar->setRange(0, int(qMin<qint64>(maximum, INT_MAX)));
+    if (m_follow) {
         bar->setValue(bar->maximum());
-    else if (m_keepTopOffset >= 0)
-        bar->setValue(int(m_rows.rowAt(m_keepTopOffset)));
-    m_keepTopOffset = -1;
+    } else if (m_keepTopOffset >= 0 && m_rows.walked(m_keepTopOffset)) {
+        // The line that was on top before a new width is on top again.
+        bar->setValue(int(qMin<qint64>(m_rows.rowAt(m_keepTopOffset), INT_MAX)));
+        m_keepTopOffset = -1;
+    }
     m_syncing = false;
     viewport()->update();
     ReceivePaneAccessible::contentChanged(this);
@@ -340,8 +215,6 @@ void ReceivePane::syncView()
 void ReceivePane::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    if (m_rewrapTimer.isActive())
-        m_rewrapTimer.start(); // still resizing: wait on
     scheduleSync();
 }
 
@@ -350,7 +223,8 @@ void ReceivePane::changeEvent(QEvent *e)
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         m_metrics = GbkMetrics(font());
-        m_rowsValid = false;
+        m_rows.reset(wrapWidth());
+        m_screen.clear();
         scheduleSync();
     }
 }
@@ -361,6 +235,41 @@ void ReceivePane::scrollContentsBy(int, int)
         viewport()->update();
 }
 
+// The rows on screen, found from the nearest row the walk has kept; while the walk
+// is far behind, from a line break near the place shown.
+void ReceivePane::layoutScreen()
+{
+    ensureWidth();
+    const qint64 wanted = visibleRows() + 2;
+    const qint64 value = verticalScrollBar()->value();
+    if (m_keepTopOffset >= 0) {
+        m_screen = m_rows.startsFrom(m_keepTopOffset, wanted, false);
+        m_screenFirst = value;
+    } else if (m_follow) {
+        m_screen = m_rows.lastStarts(wanted - 1, &m_screenFirst);
+        if (!m_screen.empty() && m_screen.size() >= size_t(wanted - 1) && m_screen.size() > 1 &&
+            m_rows.caughtUp()) {
+            // As many rows as fit, the last one at the bottom.
+            const qint64 drop = qint64(m_screen.size()) - visibleRows();
+            if (drop > 0) {
+                m_screen.erase(m_screen.begin(), m_screen.begin() + drop);
+                m_screenFirst += drop;
+            }
+        }
+    } else if (m_rows.caughtUp() || m_rows.knownRows() > value + wanted) {
+        m_screen = m_rows.starts(value, wanted);
+        m_screenFirst = value;
+    } else {
+        m_screen = m_rows.startsFrom(m_rows.estimatedOffset(value), wanted, true);
+        m_screenFirst = value;
+    }
+}
+
+qint64 ReceivePane::screenRowEnd(size_t i) const
+{
+    return i + 1 < m_screen.size() ? m_screen[i + 1] : m_doc.size();
+}
+
 void ReceivePane::paintEvent(QPaintEvent *)
 {
     if (m_syncPending) {
@@ -369,63 +278,67 @@ void ReceivePane::paintEvent(QPaintEvent *)
         syncView();
         m_painting = false;
     }
-    prepareRows();
+    layoutScreen();
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     p.setFont(font());
     const qreal lineHeight = m_metrics.lineHeight();
-    const qsizetype rows = m_rows.count();
-    qsizetype row = qBound(qsizetype(0), qsizetype(verticalScrollBar()->value()), rows - 1);
-    for (qreal y = kMargin; row < rows && y < viewport()->height(); ++row, y += lineHeight)
-        paintRow(p, row, y);
+    qreal y = kMargin;
+    for (size_t i = 0; i < m_screen.size() && y < viewport()->height(); ++i, y += lineHeight) {
+        // The last start of a list cut short is only where the next row begins.
+        if (i + 1 == m_screen.size() && m_screen.size() >= size_t(visibleRows() + 2))
+            break;
+        paintRow(p, m_screen[i], screenRowEnd(i), y);
+    }
 }
 
 // Draws runs of plain characters with one call each, at the measured positions;
 // tabs and control characters split runs, the selection changes the colours.
-void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y)
+void ReceivePane::paintRow(QPainter &p, qint64 start, qint64 end, qreal y)
 {
-    const qsizetype start = m_rows.start(row);
-    const qsizetype end = m_rows.end(row, m_bytes.size());
-    const qsizetype selStart = selectionStart();
-    const qsizetype selEnd = selectionEnd();
+    // One byte past the row: a lead byte at its end is seen as the text goes on.
+    const QByteArray row = m_doc.text(start, qMin(end + 1, m_doc.size()));
+    const auto *data = reinterpret_cast<const uchar *>(row.constData());
+    const qint64 selStart = selectionStart();
+    const qint64 selEnd = selectionEnd();
     const QPalette &pal = palette();
     const qreal baseline = y + m_metrics.ascent();
     const qreal lineHeight = m_metrics.lineHeight();
+    const CharWidths &widths = m_metrics.widths();
 
-    qsizetype runStart = -1;
+    qint64 runStart = -1;
     qreal runX = 0;
     bool runSelected = false;
-    auto flush = [&](qsizetype runEnd) {
+    auto flush = [&](qint64 runEnd) {
         if (runStart < 0)
             return;
         p.setPen(pal.color(runSelected ? QPalette::HighlightedText : QPalette::Text));
         p.drawText(QPointF(kMargin + runX, baseline),
-                   Gbk::decode(m_bytes.mid(runStart, runEnd - runStart)));
+                   Gbk::decode(row.mid(runStart - start, runEnd - runStart)));
         runStart = -1;
     };
 
     // Highlight first, so that text drawn later stays on top of it.
     if (selEnd > start && selStart < end && selStart != selEnd) {
         qreal x0 = -1, x1 = -1;
-        m_rows.walk(m_bytes, start, end, [&](const PaneRows::Char &c) {
-            const bool sel = c.pos >= selStart && c.pos < selEnd;
-            if (!sel)
+        RowWalk::walk(widths, data, start, row.size(), start, end, [&](const RowWalk::Char &c) {
+            if (c.pos < selStart || c.pos >= selEnd)
                 return;
             if (x0 < 0)
                 x0 = c.x;
             // A selected line break shows as a space's width.
-            x1 = c.x + (c.kind == PaneRows::Kind::Break ? m_metrics.single(' ') : c.width);
+            x1 = c.x + (c.kind == RowWalk::Kind::Break ? m_metrics.single(' ') : c.width);
         });
         if (x0 >= 0)
             p.fillRect(QRectF(kMargin + x0, y, x1 - x0, lineHeight),
                        pal.color(QPalette::Highlight));
     }
 
-    qsizetype last = start;
-    m_rows.walk(m_bytes, start, end, [&](const PaneRows::Char &c) {
+    qint64 last = start;
+    RowWalk::walk(widths, data, start, row.size(), start, end, [&](const RowWalk::Char &c) {
         last = c.pos;
-        const bool drawable = c.kind == PaneRows::Kind::Text ||
-                              (c.kind == PaneRows::Kind::Blank && m_bytes[c.pos] == ' ');
+        const bool drawable = c.kind == RowWalk::Kind::Text ||
+                              (c.kind == RowWalk::Kind::Blank && data[c.pos - start] == ' ');
         const bool sel = c.pos >= selStart && c.pos < selEnd;
         if (!drawable || sel != runSelected)
             flush(c.pos);
@@ -443,7 +356,7 @@ void ReceivePane::paintRow(QPainter &p, qsizetype row, qreal y)
 
 QString ReceivePane::selectedText() const
 {
-    return Gbk::decode(m_bytes.mid(selectionStart(), selectionEnd() - selectionStart()));
+    return Gbk::decode(m_doc.text(selectionStart(), selectionEnd()));
 }
 
 void ReceivePane::copy()
@@ -454,79 +367,84 @@ void ReceivePane::copy()
 
 void ReceivePane::selectAll()
 {
-    setSelection(0, m_bytes.size());
+    setSelection(0, m_doc.size());
 }
 
 void ReceivePane::setSelection(qsizetype anchor, qsizetype cursor)
 {
-    m_anchor = qBound<qsizetype>(0, anchor, m_bytes.size());
-    m_cursor = qBound<qsizetype>(0, cursor, m_bytes.size());
+    m_doc.setSelection(anchor, cursor);
     viewport()->update();
     ReceivePaneAccessible::selectionChanged(this);
 }
 
-qsizetype ReceivePane::charIndexOf(qsizetype byteOffset) const
+// The row of an offset: on screen when it is there, else from the walk.
+ReceivePane::Row ReceivePane::rowOf(qint64 offset)
 {
-    const auto *data = reinterpret_cast<const uchar *>(m_bytes.constData());
-    const uchar *end = data + m_bytes.size();
-    const uchar *stop = data + qBound<qsizetype>(0, byteOffset, m_bytes.size());
-    qsizetype count = 0;
-    for (const uchar *p = data; p < stop && !GbkMetrics::isPendingLead(p, end); ++count)
-        p += GbkMetrics::charLength(p, end);
-    return count;
+    if (m_screen.empty())
+        layoutScreen();
+    for (size_t i = 0; i < m_screen.size(); ++i) {
+        const qint64 end = screenRowEnd(i);
+        if (offset >= m_screen[i] && (offset < end || end == m_doc.size()))
+            return {qint64(i), m_screen[i], end};
+    }
+    const qint64 row = m_rows.rowAt(offset);
+    return {row - verticalScrollBar()->value(), m_rows.start(row), m_rows.end(row)};
 }
 
-qsizetype ReceivePane::byteOffsetOfChar(qsizetype charIndex) const
+QRectF ReceivePane::charRect(qsizetype offset)
 {
-    const auto *data = reinterpret_cast<const uchar *>(m_bytes.constData());
-    const uchar *end = data + m_bytes.size();
-    const uchar *p = data;
-    for (qsizetype i = 0; i < charIndex && p < end && !GbkMetrics::isPendingLead(p, end); ++i)
-        p += GbkMetrics::charLength(p, end);
-    return p - data;
-}
-
-QRectF ReceivePane::charRect(qsizetype byteOffset) const
-{
-    ensureRows();
-    const qsizetype row = m_rows.rowAt(qBound<qsizetype>(0, byteOffset, m_bytes.size()));
+    offset = qBound<qint64>(0, offset, m_doc.size());
+    const Row row = rowOf(offset);
+    const QByteArray text = m_doc.text(row.start, qMin(row.end + 1, m_doc.size()));
     qreal x = 0, w = 0;
-    m_rows.walk(m_bytes, m_rows.start(row), m_rows.end(row, m_bytes.size()),
-                [&](const PaneRows::Char &c) {
-                    if (c.pos <= byteOffset) {
-                        x = c.x;
-                        w = c.width;
-                        if (c.pos + c.len <= byteOffset) {
-                            x += c.width;
-                            w = 0;
-                        }
-                    }
-                });
-    const qreal y = kMargin + (row - verticalScrollBar()->value()) * m_metrics.lineHeight();
+    RowWalk::walk(m_metrics.widths(), reinterpret_cast<const uchar *>(text.constData()), row.start,
+                  text.size(), row.start, row.end, [&](const RowWalk::Char &c) {
+                      if (c.pos <= offset) {
+                          x = c.x;
+                          w = c.width;
+                          if (c.pos + c.len <= offset) {
+                              x += c.width;
+                              w = 0;
+                          }
+                      }
+                  });
+    const qreal y = kMargin + row.line * m_metrics.lineHeight();
     return QRectF(kMargin + x, y, w, m_metrics.lineHeight());
 }
 
-qsizetype ReceivePane::offsetAt(const QPoint &pos) const
+qsizetype ReceivePane::offsetAt(const QPoint &pos)
 {
-    ensureRows();
-    const qsizetype row = qBound(qsizetype(0),
-                                 qsizetype(verticalScrollBar()->value()) +
-                                     qFloor((pos.y() - kMargin) / m_metrics.lineHeight()),
-                                 m_rows.count() - 1);
-    const qsizetype contentEnd = rowContentEnd(row);
+    layoutScreen();
+    if (m_screen.empty())
+        return 0;
+    qint64 line = qFloor((pos.y() - kMargin) / m_metrics.lineHeight());
+    qint64 start, end;
+    if (line >= 0 &&
+        line < qint64(m_screen.size()) - (m_screen.size() >= size_t(visibleRows() + 2))) {
+        start = m_screen[size_t(line)];
+        end = screenRowEnd(size_t(line));
+    } else {
+        const qint64 rows = m_rows.count();
+        const qint64 row = qBound<qint64>(0, verticalScrollBar()->value() + line, rows - 1);
+        start = m_rows.start(row);
+        end = m_rows.end(row);
+    }
+    const qint64 contentEnd = rowContentEnd(start, end);
+    const QByteArray text = m_doc.text(start, qMin(end + 1, m_doc.size()));
     const qreal x = pos.x() - kMargin;
-    qsizetype found = -1;
-    m_rows.walk(m_bytes, m_rows.start(row), contentEnd, [&](const PaneRows::Char &c) {
-        if (found < 0 && x < c.x + c.width / 2)
-            found = c.pos;
-    });
+    qint64 found = -1;
+    RowWalk::walk(m_metrics.widths(), reinterpret_cast<const uchar *>(text.constData()), start,
+                  text.size(), start, contentEnd, [&](const RowWalk::Char &c) {
+                      if (found < 0 && x < c.x + c.width / 2)
+                          found = c.pos;
+                  });
     return found >= 0 ? found : contentEnd;
 }
 
-void ReceivePane::scrollToOffset(qsizetype byteOffset)
+void ReceivePane::scrollToOffset(qsizetype offset)
 {
-    ensureRows();
-    const qsizetype row = m_rows.rowAt(qBound<qsizetype>(0, byteOffset, m_bytes.size()));
+    ensureWidth();
+    const qint64 row = m_rows.rowAt(qBound<qint64>(0, offset, m_doc.size()));
     QScrollBar *bar = verticalScrollBar();
     if (row < bar->value())
         bar->setValue(int(row));
@@ -536,19 +454,22 @@ void ReceivePane::scrollToOffset(qsizetype byteOffset)
 
 void ReceivePane::selectWordAt(qsizetype offset)
 {
-    ensureRows();
-    const qsizetype row = m_rows.rowAt(offset);
+    const Row row = rowOf(offset);
+    const qint64 contentEnd = rowContentEnd(row.start, row.end);
+    const QByteArray text = m_doc.text(row.start, qMin(row.end + 1, m_doc.size()));
     // The row's characters, so that double-byte characters are never split.
     struct Piece {
-        qsizetype pos;
-        qsizetype end;
+        qint64 pos;
+        qint64 end;
         bool word;
     };
     std::vector<Piece> pieces;
-    m_rows.walk(m_bytes, m_rows.start(row), rowContentEnd(row), [&](const PaneRows::Char &c) {
-        const bool word = c.kind == PaneRows::Kind::Text && isWordByte(uchar(m_bytes[c.pos]));
-        pieces.push_back({c.pos, c.pos + c.len, word});
-    });
+    RowWalk::walk(m_metrics.widths(), reinterpret_cast<const uchar *>(text.constData()), row.start,
+                  text.size(), row.start, contentEnd, [&](const RowWalk::Char &c) {
+                      const bool word = c.kind == RowWalk::Kind::Text &&
+                                        isWordByte(uchar(text[c.pos - row.start]));
+                      pieces.push_back({c.pos, c.pos + c.len, word});
+                  });
     if (pieces.empty())
         return;
     size_t k = 0;
@@ -564,151 +485,45 @@ void ReceivePane::selectWordAt(qsizetype offset)
     setSelection(pieces[first].pos, pieces[last].end);
 }
 
-void ReceivePane::emitBytes(const QByteArray &bytes)
-{
-    for (char c : bytes)
-        emit keyPressed(c);
-}
-
 bool ReceivePane::event(QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress) {
-        // A plain Tab is a character typed into the pane, not a focus move;
-        // Ctrl+Tab and Shift+Tab still move the focus.
-        auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->key() == Qt::Key_Tab && ke->modifiers() == Qt::NoModifier) {
-            keyPressEvent(ke);
-            return true;
-        }
-    } else if (e->type() == QEvent::ShortcutOverride) {
-        // A key that types a character is the pane's to send, even when the window
-        // has a shortcut on it (Ctrl+C is 3, for a device's console).
-        if (!KeyPress::bytesOf(static_cast<QKeyEvent *>(e)).isEmpty()) {
-            e->accept();
-            return true;
-        }
-    }
-    return QAbstractScrollArea::event(e);
+    return m_input->event(e) || QAbstractScrollArea::event(e);
 }
 
-bool ReceivePane::handleNavigation(QKeyEvent *e)
-{
-    QScrollBar *bar = verticalScrollBar();
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    switch (e->key()) {
-    case Qt::Key_Up:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return true;
-    case Qt::Key_Down:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return true;
-    case Qt::Key_PageUp:
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        return true;
-    case Qt::Key_PageDown:
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        return true;
-    case Qt::Key_Home:
-        if (ctrl)
-            bar->triggerAction(QAbstractSlider::SliderToMinimum);
-        return true;
-    case Qt::Key_End:
-        if (ctrl)
-            bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A classic text box reports every typed character and, being read-only, shows
-// none of them. Keys are mapped the way its character messages are.
 void ReceivePane::keyPressEvent(QKeyEvent *e)
 {
-    // Copying and selecting all are the edit menu's; their keys are characters here.
-    if (handleNavigation(e))
-        return;
-    // Ctrl+Tab leaves the pane, since Tab itself is a character here.
-    if (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ControlModifier)) {
-        focusNextPrevChild(!(e->modifiers() & Qt::ShiftModifier));
-        return;
-    }
-    const QByteArray typed = KeyPress::bytesOf(e);
-    if (!typed.isEmpty()) {
-        emitBytes(typed);
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(e);
+    m_input->keyPress(e);
 }
 
 void ReceivePane::inputMethodEvent(QInputMethodEvent *e)
 {
-    // Text committed by an input method is typed text like any other.
-    if (!e->commitString().isEmpty())
-        emitBytes(Gbk::encode(e->commitString()));
-    e->accept();
+    m_input->inputMethod(e);
 }
 
 QVariant ReceivePane::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        return charRect(m_cursor).toRect().translated(viewport()->pos());
-    case Qt::ImHints:
-        return int(Qt::ImhNoPredictiveText | Qt::ImhMultiLine);
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
+    return m_input->inputMethodQuery(query);
 }
 
 void ReceivePane::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton) {
+    if (!m_input->mousePress(e))
         QAbstractScrollArea::mousePressEvent(e);
-        return;
-    }
-    const qsizetype offset = offsetAt(e->position().toPoint());
-    if (e->modifiers() & Qt::ShiftModifier)
-        setSelection(m_anchor, offset);
-    else
-        setSelection(offset, offset);
-    m_dragging = true;
 }
 
 void ReceivePane::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!m_dragging || !(e->buttons() & Qt::LeftButton))
-        return;
-    const QPoint pos = e->position().toPoint();
-    // Dragging past the top or bottom edge scrolls, as a text box does.
-    if (pos.y() < 0)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (pos.y() > viewport()->height())
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    setSelection(m_anchor, offsetAt(pos));
+    m_input->mouseMove(e);
 }
 
 void ReceivePane::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton) {
+    if (!m_input->mouseRelease(e))
         QAbstractScrollArea::mouseReleaseEvent(e);
-        return;
-    }
-    m_dragging = false;
 }
 
 void ReceivePane::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton) {
+    if (!m_input->mouseDoubleClick(e))
         QAbstractScrollArea::mouseDoubleClickEvent(e);
-        return;
-    }
-    selectWordAt(offsetAt(e->position().toPoint()));
 }

@@ -1,40 +1,61 @@
 #pragma once
 
 #include "controls/pane/GbkMetrics.h"
-#include "controls/pane/PaneRows.h"
+#include "controls/pane/PaneGeometry.h"
+#include "document/PaneDocument.h"
+#include "document/RowIndex.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
+#include <vector>
 
-// A read-only, word-wrapping text box for received traffic. It keeps the bytes it
-// shows (GBK text or the hex display form) and wraps them into rows itself, so an
-// arrival costs time in proportion to its own size, however much the pane holds.
-class ReceivePane : public QAbstractScrollArea {
+class PaneInput;
+
+// A read-only, word-wrapping view of received traffic over a pane document. It
+// lays out and paints only the rows on screen; the walk over all rows goes on
+// between events, a piece per frame. Typing, the input methods and the mouse are
+// handled by its input (PaneInput), assistive tools read the document through
+// ReceivePaneAccessible.
+class ReceivePane : public QAbstractScrollArea,
+                    public PaneGeometry,
+                    private PaneDocument::Listener {
     Q_OBJECT
 public:
     explicit ReceivePane(QWidget *parent = nullptr);
+    ~ReceivePane() override;
 
-    // Whole content. Holding on to the copy while appending makes the next append
-    // copy the whole content once.
-    QByteArray bytes() const;
+    PaneDocument &document() { return m_doc; }
+    PaneDocument &paneDocument() override { return m_doc; }
+    QWidget *paneViewport() override { return viewport(); }
+    const PaneDocument &document() const { return m_doc; }
+
+    // Whole shown text, made for the call.
+    QByteArray bytes() const { return m_doc.text(); }
     // Replaces the whole content as given, cut at its first zero byte.
-    void setBytes(const QByteArray &b);
+    void setBytes(const QByteArray &b) { m_doc.replace(b); }
     // Appends an arrival, cut at its first zero byte. With normaliseLineBreaks every
     // line break of the combined text becomes CR LF.
-    void appendBytes(QByteArrayView b, bool normaliseLineBreaks = false);
-    // Appends the hex display form of raw bytes, as appendBytes would append it.
-    void appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks = false);
-    void clear();
+    void appendBytes(QByteArrayView b, bool normaliseLineBreaks = false)
+    {
+        m_doc.append(b, PaneDocument::Form::Text, normaliseLineBreaks);
+    }
+    // Appends raw bytes shown in the hex display form.
+    void appendHexDisplay(QByteArrayView raw, bool normaliseLineBreaks = false)
+    {
+        m_doc.append(raw, PaneDocument::Form::Hex, normaliseLineBreaks);
+    }
+    void clear() { m_doc.clear(); }
 
-    // The most a pane holds: an arrival that would pass it first drops the oldest
-    // half of the content, whole rows at a time, and trimmed() follows.
-    static constexpr qsizetype kDefaultLimit = qsizetype(1) << 30;
-    void setLimit(qsizetype bytes) { m_limit = bytes; }
+    static constexpr qsizetype kDefaultLimit = PaneDocument::kDefaultLimit;
+    void setLimit(qsizetype bytes) { m_doc.setLimit(bytes); }
 
     // Display lines, wrapped rows included, without an empty last line.
+    // Const to callers: rows are found as they are asked for.
     qsizetype lineCount() const;
+    // The same question answered without walking all rows.
+    bool moreLinesThan(qsizetype lines);
     // Text of one display line, without its line break.
     QString lineText(qsizetype line) const;
     // The width that lines wrap at, in pixels.
@@ -43,21 +64,20 @@ public:
     QString selectedText() const;
     void copy();
     void selectAll();
-    // Selection as byte offsets of the content; the cursor end is where a drag is.
-    qsizetype selectionStart() const { return qMin(m_anchor, m_cursor); }
-    qsizetype selectionEnd() const { return qMax(m_anchor, m_cursor); }
-    qsizetype cursorPosition() const { return m_cursor; }
-    void setSelection(qsizetype anchor, qsizetype cursor);
+    // Selection as offsets of the shown text; the cursor end is where a drag is.
+    qsizetype selectionStart() const { return m_doc.selectionStart(); }
+    qsizetype selectionEnd() const { return m_doc.selectionEnd(); }
+    qsizetype cursorPosition() const { return m_doc.cursor(); }
+    void setSelection(qsizetype anchor, qsizetype cursor) override;
 
-    // Byte offsets and characters, for tools that count in characters.
-    qsizetype charIndexOf(qsizetype byteOffset) const;
-    qsizetype byteOffsetOfChar(qsizetype charIndex) const;
-    // Where the character at a byte offset is drawn, in viewport coordinates.
-    QRectF charRect(qsizetype byteOffset) const;
-    qsizetype offsetAt(const QPoint &viewportPos) const;
-    void scrollToOffset(qsizetype byteOffset);
+    // Where the character at an offset is drawn, in viewport coordinates.
+    QRectF charRect(qsizetype offset) override;
+    qsizetype offsetAt(const QPoint &viewportPos) override;
+    void scrollToOffset(qsizetype offset) override;
+    // The word at an offset, never splitting a double-byte character.
+    void selectWordAt(qsizetype offset);
     // Grows whenever the content is replaced rather than appended to.
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_doc.generation(); }
 
 signals:
     // A character typed into the pane, as one byte; it is never shown.
@@ -81,40 +101,41 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
-    void replaceContent(const QByteArray &content);
-    char *room(qsizetype size);
-    void keepWithinLimit(qsizetype incoming);
-    void appended(qsizetype oldSize, const char *end);
-    bool rowsCurrent() const;
-    void ensureRows() const;
-    void rebuildRows() const;
-    void prepareRows();
-    qsizetype rowLines() const;
+    void appended(qint64 oldSize) override;
+    void replaced(bool viewKept) override;
+    void frontDropped(qint64 cut, bool rowAligned) override;
+    qint64 cutPoint(qint64 cut) override;
+
+    void ensureWidth();
     void scheduleSync();
     void syncView();
-    void emitBytes(const QByteArray &bytes);
-    bool handleNavigation(QKeyEvent *e);
     qsizetype visibleRows() const;
-    qsizetype rowContentEnd(qsizetype row) const;
-    void selectWordAt(qsizetype offset);
-    void paintRow(QPainter &p, qsizetype row, qreal y);
+    qint64 rowContentEnd(qint64 start, qint64 end) const;
+    // The rows on screen: their starts and the row number of the first.
+    void layoutScreen();
+    void paintRow(QPainter &p, qint64 start, qint64 end, qreal y);
+    qint64 screenRowEnd(size_t i) const;
+    // A row: its line on screen (may be off screen), start and end.
+    struct Row {
+        qint64 line;
+        qint64 start;
+        qint64 end;
+    };
+    Row rowOf(qint64 offset);
 
-    QByteArray m_bytes;
-    qsizetype m_faultedTo = 0; // the room up to here has its pages
-    qsizetype m_limit = kDefaultLimit;
-    bool m_normalised = true;
+    friend class PaneInput;
+
+    PaneDocument m_doc;
     GbkMetrics m_metrics;
-    mutable PaneRows m_rows;
-    mutable bool m_rowsValid = false;
-    mutable qsizetype m_keepTopOffset = -1;
-    QTimer m_rewrapTimer;
+    RowIndex m_rows;
+    PaneInput *m_input;
     QTimer m_syncTimer;
-    qsizetype m_anchor = 0;
-    qsizetype m_cursor = 0;
+    // What the last layout put on screen.
+    std::vector<qint64> m_screen;
+    qint64 m_screenFirst = 0;
+    qint64 m_keepTopOffset = -1;
     bool m_follow = true;
     bool m_syncPending = false;
     bool m_syncing = false;
     bool m_painting = false;
-    bool m_dragging = false;
-    quint64 m_generation = 0;
 };

@@ -1,8 +1,9 @@
 #include "controls/pane/ReceivePaneAccessible.h"
 
 #include "bytes/Gbk.h"
-#include "controls/pane/GbkMetrics.h"
-#include "controls/pane/ReceivePane.h"
+#include "controls/pane/PaneGeometry.h"
+#include "document/CharWidths.h"
+#include "document/PaneDocument.h"
 
 #include <algorithm>
 #include <iterator>
@@ -14,14 +15,14 @@ namespace {
 QAccessibleInterface *paneFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("ReceivePane") && object && object->isWidgetType())
-        return new ReceivePaneAccessible(static_cast<ReceivePane *>(object));
+        return new ReceivePaneAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 
 } // namespace
 
-ReceivePaneAccessible::ReceivePaneAccessible(ReceivePane *pane)
-    : QAccessibleWidget(pane, QAccessible::EditableText)
+ReceivePaneAccessible::ReceivePaneAccessible(QWidget *widget)
+    : QAccessibleWidget(widget, QAccessible::EditableText)
 {
 }
 
@@ -34,9 +35,14 @@ void ReceivePaneAccessible::install()
     Q_UNUSED(installed);
 }
 
-ReceivePane *ReceivePaneAccessible::pane() const
+PaneGeometry *ReceivePaneAccessible::pane() const
 {
-    return static_cast<ReceivePane *>(widget());
+    return dynamic_cast<PaneGeometry *>(widget());
+}
+
+const PaneDocument &ReceivePaneAccessible::doc() const
+{
+    return pane()->paneDocument();
 }
 
 void *ReceivePaneAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -65,33 +71,51 @@ QString ReceivePaneAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
-ReceivePaneAccessible *ReceivePaneAccessible::of(ReceivePane *pane)
+ReceivePaneAccessible *ReceivePaneAccessible::of(QWidget *pane)
 {
     return dynamic_cast<ReceivePaneAccessible *>(QAccessible::queryAccessibleInterface(pane));
 }
 
+namespace {
+
+constexpr qint64 kWindow = qint64(64) << 10;
+
+} // namespace
+
 void ReceivePaneAccessible::count() const
 {
-    const QByteArray bytes = pane()->bytes(); // shared, not copied
-    if (m_generation != pane()->generation() || bytes.size() < m_countedBytes) {
-        m_generation = pane()->generation();
+    const PaneDocument &d = doc();
+    const qint64 size = d.size();
+    if (m_generation != d.generation() || size < m_countedBytes) {
+        m_generation = d.generation();
         m_marks.assign(1, Mark{0, 0});
         m_countedBytes = 0;
         m_chars = 0;
     }
     constexpr qsizetype kMarkBytes = qsizetype(64) << 10;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *end = data + bytes.size();
-    const uchar *p = data + m_countedBytes;
+    qint64 pos = m_countedBytes;
     qsizetype chars = m_chars;
-    // A lead byte at the end waits for its trail, as the pane's own count does.
-    while (p < end && !GbkMetrics::isPendingLead(p, end)) {
-        if (p - data >= m_marks.back().byte + kMarkBytes)
-            m_marks.push_back({p - data, chars});
-        p += GbkMetrics::charLength(p, end);
-        ++chars;
+    while (pos < size) {
+        // A window one byte longer than walked, so that a character is never cut.
+        const qint64 to = qMin(size, pos + kWindow + 1);
+        const QByteArray window = d.text(pos, to);
+        const auto *data = reinterpret_cast<const uchar *>(window.constData());
+        const uchar *end = data + window.size();
+        const bool last = to == size;
+        const uchar *stop = last ? end : end - 1;
+        const uchar *p = data;
+        // A lead byte at the end waits for its trail, as the pane's own count does.
+        while (p < stop && !(last && CharWidths::isPendingLead(p, end))) {
+            if (pos + (p - data) >= m_marks.back().byte + kMarkBytes)
+                m_marks.push_back({pos + (p - data), chars});
+            p += CharWidths::charLength(p, end);
+            ++chars;
+        }
+        pos += p - data;
+        if (last || p == data)
+            break;
     }
-    m_countedBytes = p - data;
+    m_countedBytes = pos;
     m_chars = chars;
 }
 
@@ -102,12 +126,12 @@ qsizetype ReceivePaneAccessible::charOfByte(qsizetype byteOffset) const
     const auto mark = std::prev(
         std::upper_bound(m_marks.begin(), m_marks.end(), byteOffset,
                          [](qsizetype offset, const Mark &m) { return offset < m.byte; }));
-    const QByteArray bytes = pane()->bytes();
+    const QByteArray bytes = doc().text(mark->byte, qMin(m_countedBytes, byteOffset + 1));
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *end = data + m_countedBytes;
+    const uchar *end = data + bytes.size();
     qsizetype chars = mark->chars;
-    for (const uchar *p = data + mark->byte; p < data + byteOffset; ++chars)
-        p += GbkMetrics::charLength(p, end);
+    for (const uchar *p = data; p < data + (byteOffset - mark->byte); ++chars)
+        p += CharWidths::charLength(p, end);
     return chars;
 }
 
@@ -118,19 +142,20 @@ qsizetype ReceivePaneAccessible::byteOfChar(qsizetype charIndex) const
     const auto mark =
         std::prev(std::upper_bound(m_marks.begin(), m_marks.end(), charIndex,
                                    [](qsizetype index, const Mark &m) { return index < m.chars; }));
-    const QByteArray bytes = pane()->bytes();
+    const QByteArray bytes = doc().text(
+        mark->byte, qMin(m_countedBytes, mark->byte + 2 * (charIndex - mark->chars) + 1));
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const uchar *end = data + m_countedBytes;
-    const uchar *p = data + mark->byte;
+    const uchar *end = data + bytes.size();
+    const uchar *p = data;
     for (qsizetype i = mark->chars; i < charIndex; ++i)
-        p += GbkMetrics::charLength(p, end);
-    return p - data;
+        p += CharWidths::charLength(p, end);
+    return mark->byte + (p - data);
 }
 
 QString ReceivePaneAccessible::decodeChars(qsizetype from, qsizetype to) const
 {
     const qsizetype start = byteOfChar(from);
-    return Gbk::decode(pane()->bytes().mid(start, byteOfChar(to) - start));
+    return Gbk::decode(doc().text(start, byteOfChar(to)));
 }
 
 std::optional<ReceivePaneAccessible::Notice> ReceivePaneAccessible::takeNotice()
@@ -148,7 +173,7 @@ std::optional<ReceivePaneAccessible::Notice> ReceivePaneAccessible::takeNotice()
     return Notice{replaced, int(from), decodeChars(from, m_chars)};
 }
 
-void ReceivePaneAccessible::contentChanged(ReceivePane *pane)
+void ReceivePaneAccessible::contentChanged(QWidget *pane)
 {
     if (!QAccessible::isActive())
         return;
@@ -166,16 +191,17 @@ void ReceivePaneAccessible::contentChanged(ReceivePane *pane)
     }
 }
 
-void ReceivePaneAccessible::selectionChanged(ReceivePane *pane)
+void ReceivePaneAccessible::selectionChanged(QWidget *pane)
 {
     if (!QAccessible::isActive())
         return;
     ReceivePaneAccessible *mine = of(pane);
     if (!mine)
         return;
-    QAccessibleTextSelectionEvent ev(pane, int(mine->charOfByte(pane->selectionStart())),
-                                     int(mine->charOfByte(pane->selectionEnd())));
-    ev.setCursorPosition(int(mine->charOfByte(pane->cursorPosition())));
+    const PaneDocument &d = mine->doc();
+    QAccessibleTextSelectionEvent ev(pane, int(mine->charOfByte(d.selectionStart())),
+                                     int(mine->charOfByte(d.selectionEnd())));
+    ev.setCursorPosition(int(mine->charOfByte(d.cursor())));
     QAccessible::updateAccessibility(&ev);
 }
 
@@ -184,13 +210,13 @@ void ReceivePaneAccessible::selection(int selectionIndex, int *startOffset, int 
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || selectionCount() == 0)
         return;
-    *startOffset = int(charOfByte(pane()->selectionStart()));
-    *endOffset = int(charOfByte(pane()->selectionEnd()));
+    *startOffset = int(charOfByte(doc().selectionStart()));
+    *endOffset = int(charOfByte(doc().selectionEnd()));
 }
 
 int ReceivePaneAccessible::selectionCount() const
 {
-    return pane()->selectionStart() != pane()->selectionEnd() ? 1 : 0;
+    return doc().selectionStart() != doc().selectionEnd() ? 1 : 0;
 }
 
 void ReceivePaneAccessible::addSelection(int startOffset, int endOffset)
@@ -201,7 +227,7 @@ void ReceivePaneAccessible::addSelection(int startOffset, int endOffset)
 void ReceivePaneAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        pane()->setSelection(pane()->cursorPosition(), pane()->cursorPosition());
+        pane()->setSelection(doc().cursor(), doc().cursor());
 }
 
 void ReceivePaneAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
@@ -213,7 +239,7 @@ void ReceivePaneAccessible::setSelection(int selectionIndex, int startOffset, in
 
 int ReceivePaneAccessible::cursorPosition() const
 {
-    return int(charOfByte(pane()->cursorPosition()));
+    return int(charOfByte(doc().cursor()));
 }
 
 void ReceivePaneAccessible::setCursorPosition(int position)
@@ -238,13 +264,13 @@ int ReceivePaneAccessible::characterCount() const
 QRect ReceivePaneAccessible::characterRect(int offset) const
 {
     const QRect local = pane()->charRect(byteOfChar(offset)).toRect();
-    return QRect(pane()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    return QRect(pane()->paneViewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 int ReceivePaneAccessible::offsetAtPoint(const QPoint &point) const
 {
-    const QPoint local = pane()->viewport()->mapFromGlobal(point);
-    if (!pane()->viewport()->rect().contains(local))
+    const QPoint local = pane()->paneViewport()->mapFromGlobal(point);
+    if (!pane()->paneViewport()->rect().contains(local))
         return -1;
     return int(charOfByte(pane()->offsetAt(local)));
 }

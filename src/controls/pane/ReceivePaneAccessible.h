@@ -5,21 +5,23 @@
 #include <optional>
 #include <vector>
 
-class ReceivePane;
+class PaneDocument;
+class PaneGeometry;
 
 // Lets assistive tools read a receive pane as a read-only multi-line text box.
 // Offsets are characters of the decoded text, as the accessibility interfaces count.
-// Text is decoded only for the ranges a tool asks for, and a flood is announced
-// once a frame with its newest text only, so a listening tool neither doubles the
-// pane's memory nor takes the window's time.
+// It reads the pane's document: text is decoded only for the ranges a tool asks for, and a flood is
+// announced once a frame with its newest text only, so a listening tool neither doubles the pane's
+// memory nor takes the window's time.
 class ReceivePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ReceivePaneAccessible(ReceivePane *pane);
+    // `widget` is the pane, which answers PaneGeometry.
+    explicit ReceivePaneAccessible(QWidget *widget);
 
     static void install();
     // Called by the pane; cheap when no assistive tool is listening.
-    static void contentChanged(ReceivePane *pane);
-    static void selectionChanged(ReceivePane *pane);
+    static void contentChanged(QWidget *pane);
+    static void selectionChanged(QWidget *pane);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
@@ -50,8 +52,9 @@ public:
     std::optional<Notice> takeNotice();
 
 private:
-    ReceivePane *pane() const;
-    static ReceivePaneAccessible *of(ReceivePane *pane);
+    PaneGeometry *pane() const;
+    const PaneDocument &doc() const;
+    static ReceivePaneAccessible *of(QWidget *pane);
     // Counts the characters appended since the last call.
     void count() const;
     qsizetype charOfByte(qsizetype byteOffset) const;

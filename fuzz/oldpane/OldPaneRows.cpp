@@ -1,4 +1,4 @@
-#include "controls/pane/PaneRows.h"
+#include "oldpane/OldPaneRows.h"
 
 #include <algorithm>
 
@@ -11,14 +11,14 @@ bool isHexDigit(uchar c)
 
 } // namespace
 
-void PaneRows::rebuild(const QByteArray &text, qreal width)
+void OldPaneRows::rebuild(const QByteArray &text, qreal width)
 {
     m_width = width;
     m_starts.assign(1, 0);
     wrapFrom(text, 0);
 }
 
-void PaneRows::extend(const QByteArray &text, qsizetype oldSize)
+void OldPaneRows::extend(const QByteArray &text, qsizetype oldSize)
 {
     // The last row's start may hang on a line break at the old end (a CR whose LF
     // arrives now), so an empty last row is re-wrapped from the row before it.
@@ -28,7 +28,7 @@ void PaneRows::extend(const QByteArray &text, qsizetype oldSize)
     wrapFrom(text, row);
 }
 
-void PaneRows::dropFront(qsizetype row)
+void OldPaneRows::dropFront(qsizetype row)
 {
     const qsizetype cut = m_starts[size_t(row)];
     m_starts.erase(m_starts.begin(), m_starts.begin() + row);
@@ -36,7 +36,7 @@ void PaneRows::dropFront(qsizetype row)
         start -= cut;
 }
 
-qsizetype PaneRows::rowAt(qsizetype offset) const
+qsizetype OldPaneRows::rowAt(qsizetype offset) const
 {
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
     return qsizetype(it - m_starts.begin()) - 1;
@@ -46,13 +46,13 @@ qsizetype PaneRows::rowAt(qsizetype offset) const
 // would cross the width, going back to the last blank or the edge of a double-byte
 // character when there is one. Blanks hang past the edge; a word wider than the
 // row breaks anywhere.
-void PaneRows::wrapFrom(const QByteArray &text, size_t row)
+void OldPaneRows::wrapFrom(const QByteArray &text, size_t row)
 {
     m_starts.resize(row + 1);
     const auto *data = reinterpret_cast<const uchar *>(text.constData());
     const uchar *end = data + text.size();
     const qsizetype n = text.size();
-    const GbkMetrics &metrics = *m_metrics;
+    const OldGbkMetrics &metrics = *m_metrics;
     const qreal limit = m_width;
     qsizetype rowStart = m_starts.back();
     qsizetype breakAt = -1;
@@ -132,10 +132,10 @@ void PaneRows::wrapFrom(const QByteArray &text, size_t row)
         qreal w;
         if (c < 0x80) {
             w = metrics.single(c);
-        } else if (GbkMetrics::isPendingLead(data + i, end)) {
+        } else if (OldGbkMetrics::isPendingLead(data + i, end)) {
             w = 0;
         } else {
-            len = GbkMetrics::charLength(data + i, end);
+            len = OldGbkMetrics::charLength(data + i, end);
             w = len == 2 ? metrics.wide(c, data[i + 1]) : metrics.single(c);
         }
         if (len == 2 && i > rowStart) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "controls/pane/GbkMetrics.h"
+#include "oldpane/OldGbkMetrics.h"
 
 #include <QByteArray>
 #include <deque>
 
 // The wrapped display rows of a pane's bytes, kept as the byte offset where each
 // row starts. Appending re-wraps only the tail, so the cost follows the arrival.
-class PaneRows {
+class OldPaneRows {
 public:
     enum class Kind { Text, Blank, Control, Break, Pending };
     struct Char {
@@ -18,7 +18,7 @@ public:
         qreal width;
     };
 
-    void setMetrics(const GbkMetrics *metrics) { m_metrics = metrics; }
+    void setMetrics(const OldGbkMetrics *metrics) { m_metrics = metrics; }
     void rebuild(const QByteArray &text, qreal width);
     // The text grew; everything before oldSize is as it was.
     void extend(const QByteArray &text, qsizetype oldSize);
@@ -55,12 +55,12 @@ public:
             } else if (c == ' ') {
                 ch.kind = Kind::Blank;
                 ch.width = m_metrics->single(c);
-            } else if (GbkMetrics::isControl(c)) {
+            } else if (OldGbkMetrics::isControl(c)) {
                 ch.kind = Kind::Control;
-            } else if (GbkMetrics::isPendingLead(data + i, end)) {
+            } else if (OldGbkMetrics::isPendingLead(data + i, end)) {
                 ch.kind = Kind::Pending;
             } else {
-                ch.len = GbkMetrics::charLength(data + i, end);
+                ch.len = OldGbkMetrics::charLength(data + i, end);
                 ch.width = ch.len == 2 ? m_metrics->wide(c, data[i + 1]) : m_metrics->single(c);
             }
             f(ch);
@@ -72,7 +72,7 @@ public:
 private:
     void wrapFrom(const QByteArray &text, size_t row);
 
-    const GbkMetrics *m_metrics = nullptr;
+    const OldGbkMetrics *m_metrics = nullptr;
     // In blocks, not one array: a pane of millions of rows grows without ever
     // copying them all into new memory, which would stop the window for a while.
     std::deque<qsizetype> m_starts{0};
