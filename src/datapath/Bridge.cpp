@@ -64,14 +64,14 @@ Bridge::Bridge(const Host &host, QObject *parent)
     m_clients =
         new ServerClients(*m_table, *host.list, m_endpoints.TCPServer, m_traffic.get(), this);
 
-    Outlet::Parts outlet;
+    Outlet::Collaborators outlet;
     outlet.table = m_table.get();
     outlet.list = host.list;
     outlet.destination = host.destination;
     outlet.traffic = m_traffic.get();
     m_outlet = std::make_unique<Outlet>(outlet, m_endpoints);
 
-    Binding::Parts binding;
+    Binding::Collaborators binding;
     binding.options = host.binding;
     binding.view = m_sessionView.get();
     binding.table = m_table.get();
@@ -82,7 +82,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     binding.traffic = m_traffic.get();
     m_binding = new Binding(binding, m_endpoints, this);
 
-    RelayEngine::Parts relay;
+    RelayEngine::Collaborators relay;
     relay.options = host.forward;
     relay.table = m_table.get();
     relay.list = host.list;

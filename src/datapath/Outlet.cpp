@@ -7,8 +7,8 @@
 
 const QString Outlet::kUdpFailed = QStringLiteral("数据发往UDP网络失败");
 
-Outlet::Outlet(const Parts &parts, const Endpoints &endpoints)
-    : m_p(parts), m_endpoints(endpoints), m_udp(endpoints.IdUDPClient),
+Outlet::Outlet(const Collaborators &with, const Endpoints &endpoints)
+    : m_p(with), m_endpoints(endpoints), m_udp(endpoints.IdUDPClient),
       m_stalled([](QTcpSocket *socket) { socket->abort(); })
 {
 }

@@ -20,7 +20,7 @@ class UdpDestination;
 // is told as traffic, with the cause the sender gives.
 class Outlet {
 public:
-    struct Parts {
+    struct Collaborators {
         ClientTable *table = nullptr;
         ClientList *list = nullptr;
         UdpDestination *destination = nullptr;
@@ -42,7 +42,7 @@ public:
         const QByteArray *whole = nullptr;
     };
 
-    Outlet(const Parts &parts, const Endpoints &endpoints);
+    Outlet(const Collaborators &with, const Endpoints &endpoints);
 
     // How a connection found holding kMaxUnsent fails: through its own error handling
     // (the default only aborts it). A server-role client must have left the client
@@ -86,7 +86,7 @@ private:
     bool stalled(QTcpSocket *socket);
     static qint64 write(QTcpSocket *socket, Payload payload);
 
-    const Parts m_p;
+    const Collaborators m_p;
     const Endpoints &m_endpoints;
     UdpSender m_udp;
     std::function<void(QTcpSocket *)> m_stalled;

@@ -22,8 +22,8 @@ const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
 constexpr int kArrivalsPerTurn = 256;
 } // namespace
 
-RelayEngine::RelayEngine(const Parts &parts, const Endpoints &endpoints, QObject *parent)
-    : QObject(parent), m_p(parts), m_endpoints(endpoints),
+RelayEngine::RelayEngine(const Collaborators &with, const Endpoints &endpoints, QObject *parent)
+    : QObject(parent), m_p(with), m_endpoints(endpoints),
       // Filled once here, so that the first flood does not pay for touching new pages.
       m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, '\0'),
       m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), '\0')

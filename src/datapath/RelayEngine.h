@@ -24,7 +24,7 @@ class UdpListener;
 class RelayEngine : public QObject {
     Q_OBJECT
 public:
-    struct Parts {
+    struct Collaborators {
         ForwardOptions *options = nullptr;
         ClientTable *table = nullptr;
         ClientList *list = nullptr;
@@ -39,7 +39,7 @@ public:
     // Arrivals taken, or datagrams sent, in one system call where the platform allows.
     static constexpr int kBatch = 64;
 
-    RelayEngine(const Parts &parts, const Endpoints &endpoints, QObject *parent = nullptr);
+    RelayEngine(const Collaborators &with, const Endpoints &endpoints, QObject *parent = nullptr);
 
     void TCPServerClientRead(QTcpSocket *client);
     void TCPClientRead();
@@ -68,7 +68,7 @@ private:
     std::optional<int> udpTarget();
     void flushTcp();
 
-    const Parts m_p;
+    const Collaborators m_p;
     const Endpoints &m_endpoints;
 
     // Reused for every read: TCP arrivals waiting to leave as one batch, and datagrams

@@ -20,8 +20,8 @@ constexpr quint16 kDefaultUdpPort = 10000;
 constexpr int kListenBacklog = 5;
 } // namespace
 
-Binding::Binding(const Parts &parts, const Endpoints &endpoints, QObject *parent)
-    : QObject(parent), m_p(parts), m_endpoints(endpoints)
+Binding::Binding(const Collaborators &with, const Endpoints &endpoints, QObject *parent)
+    : QObject(parent), m_p(with), m_endpoints(endpoints)
 {
 }
 

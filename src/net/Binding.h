@@ -27,7 +27,7 @@ class UdpListener;
 class Binding : public QObject {
     Q_OBJECT
 public:
-    struct Parts {
+    struct Collaborators {
         BindingOptions *options = nullptr;
         BindingView *view = nullptr;
         ClientTable *table = nullptr;
@@ -39,7 +39,7 @@ public:
         Traffic *traffic = nullptr;
     };
 
-    Binding(const Parts &parts, const Endpoints &endpoints, QObject *parent = nullptr);
+    Binding(const Collaborators &with, const Endpoints &endpoints, QObject *parent = nullptr);
 
     // Opens the UDP listener and the TCP end of the role; on failure tells why and
     // shows the unbound state.
@@ -70,7 +70,7 @@ private:
     // Tells the end of the client role's connection, once.
     void endClient(Lifecycle ending);
 
-    const Parts m_p;
+    const Collaborators m_p;
     const Endpoints &m_endpoints;
 
     bool m_closingClient = false;
