@@ -19,11 +19,6 @@ qint64 Outlet::write(QTcpSocket *socket, Payload payload)
                          : socket->write(payload.view.data(), payload.view.size());
 }
 
-void Outlet::told(QTcpSocket *socket, QByteArrayView bytes, Cause cause)
-{
-    m_p.traffic->tell(Direction::Out, Side::Tcp, cause, Traffic::connectionOf(socket), bytes);
-}
-
 Outlet::Written Outlet::writeTo(ClientRecord &client, Payload payload, Cause cause)
 {
     if (!client.connection)
@@ -32,7 +27,8 @@ Outlet::Written Outlet::writeTo(ClientRecord &client, Payload payload, Cause cau
         return Written::Stalled;
     if (write(client.connection, payload) < 0)
         return Written::Failed;
-    told(client.connection, payload.view, cause);
+    // The ends kept since the accept: nothing asked of the socket on every write.
+    m_p.traffic->tell(Direction::Out, Side::Tcp, cause, client.path, payload.view);
     return Written::Done;
 }
 
@@ -97,7 +93,8 @@ bool Outlet::writeToServer(Payload payload, Cause cause)
         if (write(socket, payload) < 0)
             return false;
     }
-    told(socket, payload.view, cause);
+    m_p.traffic->tell(Direction::Out, Side::Tcp, cause, Traffic::connectionOf(socket),
+                      payload.view);
     return true;
 }
 

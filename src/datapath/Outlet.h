@@ -81,7 +81,6 @@ public:
 private:
     enum class Written { Done, Failed, Stalled };
     Written writeTo(ClientRecord &client, Payload payload, Cause cause);
-    void told(QTcpSocket *socket, QByteArrayView bytes, Cause cause);
     // True when the connection holds kMaxUnsent unsent: it has been failed.
     bool stalled(QTcpSocket *socket);
     static qint64 write(QTcpSocket *socket, Payload payload);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/Traffic.h"
+
 #include <QString>
 #include <array>
 
@@ -9,6 +11,7 @@ class QTcpSocket;
 struct ClientRecord {
     qint32 handle = 0;                // socket descriptor; 0 while free
     QTcpSocket *connection = nullptr; // valid only while inUse
+    Connection path;                  // its two ends, as accepted: told with every write
     QString hostName;                 // from a reverse lookup that completes later; empty when none
     QString address;                  // dotted IPv4
     bool inUse = false;

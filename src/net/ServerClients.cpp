@@ -73,6 +73,7 @@ void ServerClients::TCPServerClientConnect(QTcpSocket *socket)
     ClientRecord &r = m_table.record(index);
     r.handle = handleOf(socket);
     r.connection = socket;
+    r.path = path;
     r.hostName.clear();
     r.address = socket->property(kAddress).toString();
     r.inUse = true;
