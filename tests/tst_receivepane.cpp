@@ -95,6 +95,8 @@ private slots:
     void selectAllAndCopy();
     void mouseSelection();
     void followsNewContentUnlessScrolledUp();
+    void followingShowsTheLastLineAtTheBottom_data();
+    void followingShowsTheLastLineAtTheBottom();
     void scrolledViewKeepsItsTopLineOnResize();
     void paintsText();
     void accessibleText();
@@ -550,6 +552,34 @@ void TestReceivePane::followsNewContentUnlessScrolledUp()
     pane->appendBytes(linesOf(100, "\r\n"), true);
     QTRY_VERIFY(bar->maximum() > maximum);
     QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+void TestReceivePane::followingShowsTheLastLineAtTheBottom_data()
+{
+    QTest::addColumn<QByteArray>("ending");
+    QTest::newRow("line break at the end") << QByteArray("\r\n");
+    QTest::newRow("no line break at the end") << QByteArray();
+}
+
+// A following view ends with the last line, not with the empty row after a final
+// line break.
+void TestReceivePane::followingShowsTheLastLineAtTheBottom()
+{
+    QFETCH(QByteArray, ending);
+    auto pane = shownPane();
+    QVERIFY(pane);
+    pane->appendBytes(linesOf(99, "\r\n") + "last" + ending, true);
+    QScrollBar *bar = pane->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QCOMPARE(pane->lineText(pane->lineCount() - 1), QStringLiteral("last"));
+    const QRectF rect = pane->charRect(pane->bytes().lastIndexOf("last"));
+    const int height = pane->viewport()->height();
+    QVERIFY2(rect.bottom() <= height && height - rect.bottom() < rect.height(),
+             qPrintable(QStringLiteral("last line %1..%2 in a viewport of %3")
+                            .arg(rect.top())
+                            .arg(rect.bottom())
+                            .arg(height)));
 }
 
 void TestReceivePane::scrolledViewKeepsItsTopLineOnResize()

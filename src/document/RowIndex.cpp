@@ -374,8 +374,8 @@ std::vector<qint64> RowIndex::lastStarts(qint64 n, qint64 *firstRow)
 {
     const qint64 size = m_doc.size();
     if (size - m_state.i <= kCatchUp) {
-        const qint64 rows = count();
-        const qint64 first = qMax<qint64>(0, rows - n);
+        // Lines, not rows: the empty row after a final line break is not shown last.
+        const qint64 first = qMax<qint64>(0, lineCount() - n);
         *firstRow = first;
         return starts(first, n);
     }
