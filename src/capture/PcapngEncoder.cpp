@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -32,12 +34,6 @@ template <typename T> void put(QByteArray &out, T value)
 {
     const T le = qToLittleEndian(value);
     out.append(reinterpret_cast<const char *>(&le), sizeof le);
-}
-
-template <typename T> void putBig(QByteArray &out, T value)
-{
-    const T be = qToBigEndian(value);
-    out.append(reinterpret_cast<const char *>(&be), sizeof be);
 }
 
 void pad(QByteArray &out)
@@ -76,16 +72,37 @@ void endBlock(QByteArray &out, qsizetype start)
     qToLittleEndian(length, out.data() + start + 4);
 }
 
-// The Internet checksum of a sum of 16-bit words carried so far plus `data`.
+// The Internet checksum of a sum of big-endian 16-bit words carried so far plus
+// `data`, which starts at an even offset of its packet. Eight bytes are added at a
+// time with the carry brought round; the sum of the words as this machine reads them
+// is the byte-swapped sum of the big-endian ones.
 quint32 sumWords(quint32 sum, QByteArrayView data)
 {
     const auto *p = reinterpret_cast<const uchar *>(data.data());
     qsizetype n = data.size();
-    quint64 wide = sum;
-    for (; n > 1; p += 2, n -= 2)
-        wide += (quint32(p[0]) << 8) | p[1];
-    if (n)
-        wide += quint32(p[0]) << 8;
+    quint64 acc = 0;
+    const auto add = [&acc](quint64 v) {
+        acc += v;
+        acc += acc < v;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        add(v);
+    }
+    if (n) {
+        quint64 v = 0; // the odd byte, if any, padded with zero as the rule says
+        std::memcpy(&v, p, size_t(n));
+        add(v);
+    }
+    acc = (acc & 0xFFFFFFFF) + (acc >> 32);
+    acc = (acc & 0xFFFFFFFF) + (acc >> 32);
+    quint32 folded = quint32(acc);
+    folded = (folded & 0xFFFF) + (folded >> 16);
+    folded = (folded & 0xFFFF) + (folded >> 16);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        folded = ((folded & 0xFF) << 8) | (folded >> 8);
+    quint64 wide = quint64(sum) + folded;
     while (wide >> 16)
         wide = (wide & 0xFFFF) + (wide >> 16);
     return quint32(wide);
@@ -101,34 +118,46 @@ quint32 pseudoHeader(quint32 from, quint32 to, quint8 protocol, qsizetype length
     return (from >> 16) + (from & 0xFFFF) + (to >> 16) + (to & 0xFFFF) + protocol + quint32(length);
 }
 
-QString causeText(Cause cause)
+const char *causeText(Cause cause)
 {
     switch (cause) {
     case Cause::Arrival:
-        return QStringLiteral("到达");
+        return "到达";
     case Cause::Relayed:
-        return QStringLiteral("转发");
+        return "转发";
     case Cause::SendButton:
-        return QStringLiteral("发送按钮");
+        return "发送按钮";
     case Cause::ListEntry:
-        return QStringLiteral("列表条目");
+        return "列表条目";
     case Cause::CycleSend:
-        return QStringLiteral("循环发送");
+        return "循环发送";
     case Cause::AutoSend:
-        return QStringLiteral("自动发送");
+        return "自动发送";
     case Cause::FileSend:
-        return QStringLiteral("文件发送");
+        return "文件发送";
     case Cause::Keystroke:
-        return QStringLiteral("键入");
+        return "键入";
     }
-    return QString();
+    return "";
 }
 
-QString dataComment(const CaptureRecord &r)
+// The comment of a data packet, UTF-8, made once for each direction, side and cause.
+QByteArrayView dataComment(const CaptureRecord &r)
 {
-    return (r.direction == Direction::In ? QStringLiteral("接收 ") : QStringLiteral("发出 ")) +
-           (r.side == Side::Tcp ? QStringLiteral("TCP ") : QStringLiteral("UDP ")) +
-           causeText(r.cause);
+    constexpr int kCauses = int(Cause::Keystroke) + 1;
+    static const std::array<QByteArray, 2 * 2 * kCauses> comments = [] {
+        std::array<QByteArray, 2 * 2 * kCauses> made;
+        for (int in = 0; in < 2; ++in)
+            for (int tcp = 0; tcp < 2; ++tcp)
+                for (int cause = 0; cause < kCauses; ++cause)
+                    made[size_t((in * 2 + tcp) * kCauses + cause)] =
+                        QByteArray(in ? "接收 " : "发出 ") + (tcp ? "TCP " : "UDP ") +
+                        causeText(Cause(cause));
+        return made;
+    }();
+    const int in = r.direction == Direction::In;
+    const int tcp = r.side == Side::Tcp;
+    return comments[size_t((in * 2 + tcp) * kCauses + int(r.cause))];
 }
 
 } // namespace
@@ -258,12 +287,12 @@ void PcapngEncoder::handshake(const Connection &given, const Stream &s, qint64 t
     const Ends toRemote{c.local.address, c.remote.address, c.local.port, c.remote.port};
     const quint32 l = s.localSeq, r = s.remoteSeq; // after the handshake
     if (s.accepted) {
-        const QString why = QStringLiteral("连接由对方发起");
+        const QByteArrayView why("连接由对方发起");
         segment(toLocal, r - 1, 0, kSyn, {}, true, time, why, out);
         segment(toRemote, l - 1, r, kSyn | kAck, {}, true, time, why, out);
         segment(toLocal, r, l, kAck, {}, false, time, why, out);
     } else {
-        const QString why = QStringLiteral("连接由本端发起");
+        const QByteArrayView why("连接由本端发起");
         segment(toRemote, l - 1, 0, kSyn, {}, true, time, why, out);
         segment(toLocal, r - 1, l, kSyn | kAck, {}, true, time, why, out);
         segment(toRemote, l, r, kAck, {}, false, time, why, out);
@@ -300,7 +329,7 @@ void PcapngEncoder::tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteA
         seq += quint32(r.size);
         return;
     }
-    const QString comment = dataComment(r);
+    const QByteArrayView comment = dataComment(r);
     for (qsizetype at = 0; at < bytes.size(); at += kMaxSegment) {
         const QByteArrayView piece =
             bytes.sliced(at, std::min<qsizetype>(kMaxSegment, bytes.size() - at));
@@ -308,12 +337,12 @@ void PcapngEncoder::tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteA
         seq += quint32(piece.size());
         // Sending data acknowledges what came the other way.
         acked = ack;
-        ackIfDue(r.connection, s, r.time, QString(), out);
+        ackIfDue(r.connection, s, r.time, {}, out);
     }
 }
 
 void PcapngEncoder::ackIfDue(const Connection &given, Stream &s, qint64 time,
-                             const QString &comment, QByteArray &out)
+                             QByteArrayView comment, QByteArray &out)
 {
     const Connection c = real(given);
     if (s.localSeq - s.localAcked >= kAckEvery) {
@@ -340,14 +369,14 @@ void PcapngEncoder::tcpEnd(const CaptureRecord &r, QByteArray &out)
     const Ends toRemote{c.local.address, c.remote.address, c.local.port, c.remote.port};
     switch (r.what) {
     case Lifecycle::PeerClosed: {
-        const QString why = QStringLiteral("对方关闭连接");
+        const QByteArrayView why("对方关闭连接");
         segment(toLocal, s.remoteSeq, s.localSeq, kFin | kAck, {}, false, r.time, why, out);
         segment(toRemote, s.localSeq, s.remoteSeq + 1, kFin | kAck, {}, false, r.time, why, out);
         segment(toLocal, s.remoteSeq + 1, s.localSeq + 1, kAck, {}, false, r.time, why, out);
         break;
     }
     case Lifecycle::LocalClosed: {
-        const QString why = QStringLiteral("本端关闭连接");
+        const QByteArrayView why("本端关闭连接");
         segment(toRemote, s.localSeq, s.remoteSeq, kFin | kAck, {}, false, r.time, why, out);
         segment(toLocal, s.remoteSeq, s.localSeq + 1, kFin | kAck, {}, false, r.time, why, out);
         segment(toRemote, s.localSeq + 1, s.remoteSeq + 1, kAck, {}, false, r.time, why, out);
@@ -355,93 +384,103 @@ void PcapngEncoder::tcpEnd(const CaptureRecord &r, QByteArray &out)
     }
     default:
         segment(toRemote, s.localSeq, s.remoteSeq, kRst | kAck, {}, false, r.time,
-                QStringLiteral("连接中断"), out);
+                QByteArrayView("连接中断"), out);
         break;
     }
 }
 
 void PcapngEncoder::segment(const Ends &e, quint32 seq, quint32 ack, quint8 flags,
                             QByteArrayView payload, bool synOptions, qint64 time,
-                            const QString &comment, QByteArray &out)
+                            QByteArrayView comment, QByteArray &out)
 {
+    uchar tcp[28] = {};
     const int headerLength = synOptions ? 28 : 20;
-    QByteArray tcp;
-    tcp.reserve(headerLength + payload.size());
-    putBig<quint16>(tcp, e.fromPort);
-    putBig<quint16>(tcp, e.toPort);
-    putBig<quint32>(tcp, seq);
-    putBig<quint32>(tcp, (flags & kAck) ? ack : 0);
-    putBig<quint8>(tcp, quint8((headerLength / 4) << 4));
-    putBig<quint8>(tcp, flags);
-    putBig<quint16>(tcp, 0xFFFF);
-    putBig<quint16>(tcp, 0); // checksum, below
-    putBig<quint16>(tcp, 0);
+    qToBigEndian<quint16>(e.fromPort, tcp);
+    qToBigEndian<quint16>(e.toPort, tcp + 2);
+    qToBigEndian<quint32>(seq, tcp + 4);
+    qToBigEndian<quint32>((flags & kAck) ? ack : 0, tcp + 8);
+    tcp[12] = uchar((headerLength / 4) << 4);
+    tcp[13] = flags;
+    qToBigEndian<quint16>(0xFFFF, tcp + 14); // window; checksum and urgent pointer 0
     if (synOptions) {
         // Maximum segment size, no-op, window scale.
-        const char options[] = {2, 4, char(kMaxSegment >> 8), char(kMaxSegment & 0xFF), 1,
-                                3, 3, char(kWindowShift)};
-        tcp.append(options, sizeof options);
+        const uchar options[] = {2, 4, uchar(kMaxSegment >> 8), uchar(kMaxSegment & 0xFF), 1,
+                                 3, 3, kWindowShift};
+        std::memcpy(tcp + 20, options, sizeof options);
     }
-    tcp.append(payload.data(), payload.size());
-    const quint32 sum =
-        sumWords(pseudoHeader(e.fromAddress, e.toAddress, kProtoTcp, tcp.size()), tcp);
-    qToBigEndian(finish(sum), tcp.data() + 16);
-    ipv4(e, kProtoTcp, tcp, time, comment, out);
+    packet(e, kProtoTcp, QByteArrayView(tcp, headerLength), 16, payload, time, comment, out);
 }
 
 void PcapngEncoder::datagram(const Ends &e, QByteArrayView payload, qint64 time,
-                             const QString &comment, QByteArray &out)
+                             QByteArrayView comment, QByteArray &out)
 {
-    QByteArray udp;
-    udp.reserve(8 + payload.size());
-    putBig<quint16>(udp, e.fromPort);
-    putBig<quint16>(udp, e.toPort);
-    putBig<quint16>(udp, quint16(8 + payload.size()));
-    putBig<quint16>(udp, 0);
-    udp.append(payload.data(), payload.size());
-    quint16 check =
-        finish(sumWords(pseudoHeader(e.fromAddress, e.toAddress, kProtoUdp, udp.size()), udp));
-    if (check == 0)
-        check = 0xFFFF; // 0 would mean no checksum
-    qToBigEndian(check, udp.data() + 6);
-    ipv4(e, kProtoUdp, udp, time, comment, out);
+    uchar udp[8] = {};
+    qToBigEndian<quint16>(e.fromPort, udp);
+    qToBigEndian<quint16>(e.toPort, udp + 2);
+    qToBigEndian<quint16>(quint16(8 + payload.size()), udp + 4);
+    packet(e, kProtoUdp, QByteArrayView(udp, 8), 6, payload, time, comment, out);
 }
 
-void PcapngEncoder::ipv4(const Ends &e, quint8 protocol, const QByteArray &transport, qint64 time,
-                         const QString &comment, QByteArray &out)
-{
-    QByteArray packet;
-    packet.reserve(20 + transport.size());
-    putBig<quint8>(packet, 0x45);
-    putBig<quint8>(packet, 0);
-    putBig<quint16>(packet, quint16(20 + transport.size()));
-    putBig<quint16>(packet, ++m_ipId);
-    putBig<quint16>(packet, 0x4000); // don't fragment
-    putBig<quint8>(packet, 64);
-    putBig<quint8>(packet, protocol);
-    putBig<quint16>(packet, 0);
-    putBig<quint32>(packet, e.fromAddress);
-    putBig<quint32>(packet, e.toAddress);
-    qToBigEndian(finish(sumWords(0, QByteArrayView(packet))), packet.data() + 10);
-    packet.append(transport);
-    packetBlock(packet, time, comment, out);
-}
-
-void PcapngEncoder::packetBlock(const QByteArray &packet, qint64 time, const QString &comment,
-                                QByteArray &out)
+// One enhanced packet block, made in place at the end of `out`: the payload is copied
+// once, from the queue into the block, and summed where it lies.
+void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transport,
+                           int checksumAt, QByteArrayView payload, qint64 time,
+                           QByteArrayView comment, QByteArray &out)
 {
     const quint64 ts = stamp(time);
-    const qsizetype start = beginBlock(out, kEnhancedPacket);
-    put<quint32>(out, 0);
-    put<quint32>(out, quint32(ts >> 32));
-    put<quint32>(out, quint32(ts));
-    put<quint32>(out, quint32(packet.size()));
-    put<quint32>(out, quint32(packet.size()));
-    out.append(packet);
-    pad(out);
+    const qsizetype length = 20 + transport.size() + payload.size();
+    const qsizetype padded = (length + 3) & ~qsizetype(3);
+    const qsizetype commentPadded = (comment.size() + 3) & ~qsizetype(3);
+    const qsizetype options = comment.isEmpty() ? 0 : 4 + commentPadded + 4;
+    const qsizetype block = 28 + padded + options + 4;
+    const qsizetype start = out.size();
+    out.resize(start + block);
+    auto *d = reinterpret_cast<uchar *>(out.data() + start);
+
+    qToLittleEndian<quint32>(kEnhancedPacket, d);
+    qToLittleEndian<quint32>(quint32(block), d + 4);
+    qToLittleEndian<quint32>(0, d + 8);
+    qToLittleEndian<quint32>(quint32(ts >> 32), d + 12);
+    qToLittleEndian<quint32>(quint32(ts), d + 16);
+    qToLittleEndian<quint32>(quint32(length), d + 20);
+    qToLittleEndian<quint32>(quint32(length), d + 24);
+
+    uchar *ip = d + 28;
+    ip[0] = 0x45;
+    ip[1] = 0;
+    qToBigEndian<quint16>(quint16(length), ip + 2);
+    qToBigEndian<quint16>(++m_ipId, ip + 4);
+    qToBigEndian<quint16>(0x4000, ip + 6); // don't fragment
+    ip[8] = 64;
+    ip[9] = protocol;
+    qToBigEndian<quint16>(0, ip + 10);
+    qToBigEndian<quint32>(e.fromAddress, ip + 12);
+    qToBigEndian<quint32>(e.toAddress, ip + 16);
+    qToBigEndian<quint16>(finish(sumWords(0, QByteArrayView(ip, 20))), ip + 10);
+
+    uchar *header = ip + 20;
+    std::memcpy(header, transport.data(), size_t(transport.size()));
+    if (!payload.isEmpty())
+        std::memcpy(header + transport.size(), payload.data(), size_t(payload.size()));
+    const qsizetype transportLength = transport.size() + payload.size();
+    quint32 sum = pseudoHeader(e.fromAddress, e.toAddress, protocol, transportLength);
+    sum = sumWords(sum, transport);
+    sum = sumWords(sum, QByteArrayView(header + transport.size(), payload.size()));
+    quint16 check = finish(sum);
+    if (protocol == kProtoUdp && check == 0)
+        check = 0xFFFF; // 0 would mean no checksum
+    qToBigEndian<quint16>(check, header + checksumAt);
+
+    uchar *after = d + 28 + length;
+    std::memset(after, 0, size_t(padded - length));
+    after = d + 28 + padded;
     if (!comment.isEmpty()) {
-        option(out, kOptComment, comment.toUtf8());
-        endOptions(out);
+        qToLittleEndian<quint16>(kOptComment, after);
+        qToLittleEndian<quint16>(quint16(comment.size()), after + 2);
+        std::memcpy(after + 4, comment.data(), size_t(comment.size()));
+        std::memset(after + 4 + comment.size(), 0, size_t(commentPadded - comment.size()));
+        std::memset(after + 4 + commentPadded, 0, 4); // end of options
+        after += options;
     }
-    endBlock(out, start);
+    qToLittleEndian<quint32>(quint32(block), after);
 }

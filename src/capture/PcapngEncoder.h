@@ -56,16 +56,16 @@ private:
     void handshake(const Connection &c, const Stream &s, qint64 time, QByteArray &out);
     void tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteArray &out);
     void tcpEnd(const CaptureRecord &r, QByteArray &out);
-    void ackIfDue(const Connection &c, Stream &s, qint64 time, const QString &comment,
+    void ackIfDue(const Connection &c, Stream &s, qint64 time, QByteArrayView comment,
                   QByteArray &out);
     void segment(const Ends &e, quint32 seq, quint32 ack, quint8 flags, QByteArrayView payload,
-                 bool synOptions, qint64 time, const QString &comment, QByteArray &out);
-    void datagram(const Ends &e, QByteArrayView payload, qint64 time, const QString &comment,
+                 bool synOptions, qint64 time, QByteArrayView comment, QByteArray &out);
+    void datagram(const Ends &e, QByteArrayView payload, qint64 time, QByteArrayView comment,
                   QByteArray &out);
-    void ipv4(const Ends &e, quint8 protocol, const QByteArray &transport, qint64 time,
-              const QString &comment, QByteArray &out);
-    void packetBlock(const QByteArray &packet, qint64 time, const QString &comment,
-                     QByteArray &out);
+    // An IPv4 packet of `transport` (its checksum field at `checksumAt` zero) and
+    // `payload`, with its comment, as one block.
+    void packet(const Ends &e, quint8 protocol, QByteArrayView transport, int checksumAt,
+                QByteArrayView payload, qint64 time, QByteArrayView comment, QByteArray &out);
     quint64 stamp(qint64 time);
 
     const qint64 m_wallAtStart;
