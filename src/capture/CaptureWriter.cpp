@@ -15,6 +15,8 @@ constexpr qsizetype kWakeEvery = 1 << 20;
 constexpr unsigned long kTurnMs = 100;
 // Blocks gathered before a write.
 constexpr qsizetype kWriteEvery = 4 << 20;
+// The part of the file short of a direct unit waits at most this long.
+constexpr qint64 kFlushMs = 500;
 // Once a second the file is looked for where it was made.
 constexpr qint64 kCheckMs = 1000;
 // How long a full queue holds up the thread that pushes, at most once per turn.
@@ -119,7 +121,7 @@ void CaptureWriter::run()
             at += size;
         }
         back.resize(0);
-        writeOut();
+        writeOut(m_flushed.isValid() && m_flushed.elapsed() >= kFlushMs);
         checkFileThere();
         if (stopping) {
             closeFile();
@@ -158,8 +160,8 @@ void CaptureWriter::handle(const CaptureRecord &record, QByteArrayView bytes)
         if (!rotateBefore(piece.size(), record.time))
             return;
         m_encoder.add(record, piece, m_out);
-        m_bounds.append(m_out.size());
-        if (m_out.size() >= kWriteEvery && !writeOut())
+        m_bounds.append(m_good + m_out.size());
+        if (m_out.size() >= kWriteEvery && !writeOut(false))
             return;
     } while (at < bytes.size());
 }
@@ -188,8 +190,11 @@ void CaptureWriter::openNext(qint64 time)
                  .arg(m_file.fileName(), m_file.errorString()));
         return;
     }
+    m_direct = setDirectWrites(m_file.handle(), true);
     m_good = 0;
+    m_tailOnDisk = 0;
     m_out.resize(0);
+    m_out.reserve(kWriteEvery + (qsizetype(1) << 20));
     m_bounds.clear();
     m_encoder.header(m_out);
     m_headerSize = m_out.size();
@@ -197,7 +202,7 @@ void CaptureWriter::openNext(qint64 time)
     m_encoder.reopen(m_out, time);
     m_bounds.append(m_out.size());
     m_checked.start();
-    if (writeOut() && m_reports.opened)
+    if (writeOut(true) && m_reports.opened)
         m_reports.opened(m_file.fileName());
 }
 
@@ -206,33 +211,80 @@ void CaptureWriter::closeFile()
     if (!m_file.isOpen())
         return;
     m_encoder.trailer(m_out);
-    m_bounds.append(m_out.size());
-    if (writeOut())
+    m_bounds.append(m_good + m_out.size());
+    if (writeOut(true))
         m_file.close();
 }
 
-bool CaptureWriter::writeOut()
+bool CaptureWriter::writeOut(bool all)
 {
-    if (m_out.isEmpty() || !m_file.isOpen())
+    if (!m_file.isOpen())
         return true;
-    const qint64 written = m_file.write(m_out);
-    if (written == m_out.size()) {
-        m_good += written;
-        m_out.resize(0);
-        m_bounds.clear();
+    const qsizetype units = m_direct ? m_out.size() / CaptureBuffer::kAlign * CaptureBuffer::kAlign
+                                     : m_out.size();
+    if (units > 0) {
+        if (!writeAt(0, units))
+            return false;
+        m_good += units;
+        m_out.removeFront(units);
+        m_tailOnDisk = 0;
+        // The last whole block before what is left stays: a failure cuts back to it.
+        qsizetype passed = 0;
+        while (passed + 1 < m_bounds.size() && m_bounds[passed + 1] <= m_good)
+            ++passed;
+        m_bounds.remove(0, passed);
+    }
+    if (m_out.size() == m_tailOnDisk) {
+        m_flushed.invalidate();
         return true;
     }
+    if (!all) {
+        if (!m_flushed.isValid())
+            m_flushed.start();
+        return true;
+    }
+    // The part short of a unit goes through the cache; it stays gathered, and the next
+    // direct write starts with it again at the same place.
+    setDirectWrites(m_file.handle(), false);
+    if (!writeAt(0, m_out.size()))
+        return false;
+    m_file.seek(m_good);
+    if (m_direct)
+        setDirectWrites(m_file.handle(), true);
+    m_tailOnDisk = m_out.size();
+    m_flushed.invalidate();
+    return true;
+}
+
+// Writes m_out[from, from + length) at its place in the file. A direct write that the
+// file system refuses is made again through the cache, which then stays: that one
+// says what is really wrong, if anything is.
+bool CaptureWriter::writeAt(qsizetype from, qsizetype length)
+{
+    const qint64 at = m_good + from;
+    qint64 written = m_file.write(m_out.constData() + from, length);
+    if (written != length && m_direct) {
+        m_direct = false;
+        setDirectWrites(m_file.handle(), false);
+        const qint64 landed = std::max<qint64>(0, written);
+        m_file.seek(at + landed);
+        const qint64 more = m_file.write(m_out.constData() + from + landed, length - landed);
+        written = more < 0 ? landed : landed + more;
+    }
+    if (written == length)
+        return true;
     // What reached the file is kept up to its last whole block: readers then see a
     // file that simply ends there.
     const QString why = m_file.errorString();
-    const qint64 landed = std::max<qint64>(0, m_file.size() - m_good);
-    qsizetype whole = 0;
-    for (const qsizetype bound : std::as_const(m_bounds))
+    const qint64 landed = m_file.size();
+    qint64 whole = 0;
+    for (const qint64 bound : std::as_const(m_bounds))
         if (bound <= landed)
             whole = bound;
-    m_file.resize(m_good + whole);
+    m_file.resize(whole);
     m_file.close();
     m_out.resize(0);
+    m_tailOnDisk = 0;
     m_bounds.clear();
     fail(QStringLiteral("写入流量记录文件“%1”失败：%2。记录已停止，此前记录的内容已保存。")
              .arg(m_file.fileName(), why));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/CaptureBuffer.h"
 #include "capture/CaptureRecord.h"
 #include "capture/PcapngEncoder.h"
 
@@ -24,6 +25,11 @@ class QThread;
 // two seconds for the thread to take it; what still finds it full is not written: a
 // datagram is counted as dropped, TCP bytes leave a gap in their stream
 // (readers show the segment as not captured).
+//
+// Where the file system allows, the blocks go straight to the disk (direct writes, in
+// whole units from an aligned buffer), so the capture neither copies every byte once
+// more into the page cache nor floods it; a last part short of a unit is written
+// through the cache at least twice a second and again with what follows it.
 //
 // A file that reaches the size limit is closed and the next numbered one opened, like
 // dumpcap's ring of files: "name.pcapng", then "name_00002.pcapng" and so on. A write
@@ -59,7 +65,9 @@ private:
     bool rotateBefore(qsizetype payload, qint64 time);
     void openNext(qint64 time);
     void closeFile();
-    bool writeOut();
+    // Writes the whole units of what is gathered, and with `all` the rest too.
+    bool writeOut(bool all);
+    bool writeAt(qsizetype from, qsizetype length);
     void checkFileThere();
     void fail(const QString &message);
 
@@ -82,10 +90,13 @@ private:
     PcapngEncoder m_encoder;
     QFile m_file;
     int m_number = 0;
-    qint64 m_good = 0;         // bytes of the file written whole
+    bool m_direct = false;     // the file takes direct writes
+    qint64 m_good = 0;         // bytes of the file before m_out's first
     qint64 m_headerSize = 0;   // what every file holds before its first packet
-    QByteArray m_out;          // blocks not yet written
-    QList<qsizetype> m_bounds; // ends of whole blocks in m_out
+    CaptureBuffer m_out;       // blocks not yet written in whole units
+    QList<qint64> m_bounds;    // file offsets where whole blocks end, from the last before m_good
+    qsizetype m_tailOnDisk = 0; // of m_out, what is in the file through the cache
+    QElapsedTimer m_flushed;    // since a part short of a unit has waited
     QElapsedTimer m_checked;
     std::unique_ptr<QThread> m_thread;
 };

@@ -30,19 +30,19 @@ constexpr quint8 kFin = 0x01, kSyn = 0x02, kRst = 0x04, kPsh = 0x08, kAck = 0x10
 constexpr quint8 kWindowShift = 7;
 constexpr quint32 kAckEvery = (quint32(0xFFFF) << kWindowShift) / 4;
 
-template <typename T> void put(QByteArray &out, T value)
+template <typename T> void put(CaptureBuffer &out, T value)
 {
     const T le = qToLittleEndian(value);
     out.append(reinterpret_cast<const char *>(&le), sizeof le);
 }
 
-void pad(QByteArray &out)
+void pad(CaptureBuffer &out)
 {
     while (out.size() % 4)
         out.append('\0');
 }
 
-void option(QByteArray &out, quint16 code, QByteArrayView value)
+void option(CaptureBuffer &out, quint16 code, QByteArrayView value)
 {
     put<quint16>(out, code);
     put<quint16>(out, quint16(value.size()));
@@ -50,14 +50,14 @@ void option(QByteArray &out, quint16 code, QByteArrayView value)
     pad(out);
 }
 
-void endOptions(QByteArray &out)
+void endOptions(CaptureBuffer &out)
 {
     put<quint16>(out, kOptEnd);
     put<quint16>(out, 0);
 }
 
 // Opens a block; close() writes its length at both ends.
-qsizetype beginBlock(QByteArray &out, quint32 type)
+qsizetype beginBlock(CaptureBuffer &out, quint32 type)
 {
     const qsizetype start = out.size();
     put<quint32>(out, type);
@@ -65,7 +65,7 @@ qsizetype beginBlock(QByteArray &out, quint32 type)
     return start;
 }
 
-void endBlock(QByteArray &out, qsizetype start)
+void endBlock(CaptureBuffer &out, qsizetype start)
 {
     const quint32 length = quint32(out.size() - start + 4);
     put<quint32>(out, length);
@@ -167,7 +167,7 @@ PcapngEncoder::PcapngEncoder(qint64 wallAtStart, qint64 monoAtStart, SourceLooku
 {
 }
 
-void PcapngEncoder::header(QByteArray &out)
+void PcapngEncoder::header(CaptureBuffer &out)
 {
     qsizetype start = beginBlock(out, kSectionHeader);
     put<quint32>(out, 0x1A2B3C4D);
@@ -189,7 +189,7 @@ void PcapngEncoder::header(QByteArray &out)
     endBlock(out, start);
 }
 
-void PcapngEncoder::trailer(QByteArray &out)
+void PcapngEncoder::trailer(CaptureBuffer &out)
 {
     const qsizetype start = beginBlock(out, kInterfaceStatistics);
     put<quint32>(out, 0);
@@ -228,7 +228,7 @@ Connection PcapngEncoder::real(Connection c)
     return c;
 }
 
-void PcapngEncoder::add(const CaptureRecord &r, QByteArrayView bytes, QByteArray &out)
+void PcapngEncoder::add(const CaptureRecord &r, QByteArrayView bytes, CaptureBuffer &out)
 {
     switch (r.kind) {
     case CaptureRecord::Kind::Bytes:
@@ -259,7 +259,7 @@ void PcapngEncoder::add(const CaptureRecord &r, QByteArrayView bytes, QByteArray
 }
 
 PcapngEncoder::Stream &PcapngEncoder::open(const Connection &c, bool accepted, qint64 time,
-                                           QByteArray &out)
+                                           CaptureBuffer &out)
 {
     Stream s;
     s.accepted = accepted;
@@ -280,7 +280,7 @@ PcapngEncoder::Stream &PcapngEncoder::open(const Connection &c, bool accepted, q
 }
 
 void PcapngEncoder::handshake(const Connection &given, const Stream &s, qint64 time,
-                              QByteArray &out)
+                              CaptureBuffer &out)
 {
     const Connection c = real(given);
     const Ends toLocal{c.remote.address, c.local.address, c.remote.port, c.local.port};
@@ -299,7 +299,7 @@ void PcapngEncoder::handshake(const Connection &given, const Stream &s, qint64 t
     }
 }
 
-void PcapngEncoder::reopen(QByteArray &out, qint64 time)
+void PcapngEncoder::reopen(CaptureBuffer &out, qint64 time)
 {
     for (auto &[key, entry] : m_streams) {
         Stream &s = entry.second;
@@ -310,7 +310,7 @@ void PcapngEncoder::reopen(QByteArray &out, qint64 time)
     }
 }
 
-void PcapngEncoder::tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteArray &out)
+void PcapngEncoder::tcpData(const CaptureRecord &r, QByteArrayView bytes, CaptureBuffer &out)
 {
     // Bytes on a connection that never reached the wire (no peer yet) are no packet.
     if (r.connection.remote.port == 0 || r.connection.local.port == 0)
@@ -342,7 +342,7 @@ void PcapngEncoder::tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteA
 }
 
 void PcapngEncoder::ackIfDue(const Connection &given, Stream &s, qint64 time,
-                             QByteArrayView comment, QByteArray &out)
+                             QByteArrayView comment, CaptureBuffer &out)
 {
     const Connection c = real(given);
     if (s.localSeq - s.localAcked >= kAckEvery) {
@@ -357,7 +357,7 @@ void PcapngEncoder::ackIfDue(const Connection &given, Stream &s, qint64 time,
     }
 }
 
-void PcapngEncoder::tcpEnd(const CaptureRecord &r, QByteArray &out)
+void PcapngEncoder::tcpEnd(const CaptureRecord &r, CaptureBuffer &out)
 {
     const auto it = m_streams.find(keyOf(r.connection));
     if (it == m_streams.end())
@@ -391,7 +391,7 @@ void PcapngEncoder::tcpEnd(const CaptureRecord &r, QByteArray &out)
 
 void PcapngEncoder::segment(const Ends &e, quint32 seq, quint32 ack, quint8 flags,
                             QByteArrayView payload, bool synOptions, qint64 time,
-                            QByteArrayView comment, QByteArray &out)
+                            QByteArrayView comment, CaptureBuffer &out)
 {
     uchar tcp[28] = {};
     const int headerLength = synOptions ? 28 : 20;
@@ -412,7 +412,7 @@ void PcapngEncoder::segment(const Ends &e, quint32 seq, quint32 ack, quint8 flag
 }
 
 void PcapngEncoder::datagram(const Ends &e, QByteArrayView payload, qint64 time,
-                             QByteArrayView comment, QByteArray &out)
+                             QByteArrayView comment, CaptureBuffer &out)
 {
     uchar udp[8] = {};
     qToBigEndian<quint16>(e.fromPort, udp);
@@ -425,7 +425,7 @@ void PcapngEncoder::datagram(const Ends &e, QByteArrayView payload, qint64 time,
 // once, from the queue into the block, and summed where it lies.
 void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transport,
                            int checksumAt, QByteArrayView payload, qint64 time,
-                           QByteArrayView comment, QByteArray &out)
+                           QByteArrayView comment, CaptureBuffer &out)
 {
     const quint64 ts = stamp(time);
     const qsizetype length = 20 + transport.size() + payload.size();

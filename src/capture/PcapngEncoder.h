@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/CaptureBuffer.h"
 #include "capture/CaptureRecord.h"
 
 #include <QByteArray>
@@ -22,14 +23,14 @@ public:
     PcapngEncoder(qint64 wallAtStart, qint64 monoAtStart, SourceLookup lookup);
 
     // The section header and the interface: the start of every file.
-    void header(QByteArray &out);
+    void header(CaptureBuffer &out);
     // A handshake for every connection still open, at `time`: a file after the first
     // shows them whole too.
-    void reopen(QByteArray &out, qint64 time);
+    void reopen(CaptureBuffer &out, qint64 time);
     // The packets of one record; `bytes` holds what a Bytes record carries.
-    void add(const CaptureRecord &record, QByteArrayView bytes, QByteArray &out);
+    void add(const CaptureRecord &record, QByteArrayView bytes, CaptureBuffer &out);
     // Statistics closing the file: how many packets the queue had no room for.
-    void trailer(QByteArray &out);
+    void trailer(CaptureBuffer &out);
     // A UDP datagram dropped for want of room.
     void countDropped() { ++m_dropped; }
 
@@ -52,20 +53,20 @@ private:
 
     static Key keyOf(const Connection &c);
     Connection real(Connection c);
-    Stream &open(const Connection &c, bool accepted, qint64 time, QByteArray &out);
-    void handshake(const Connection &c, const Stream &s, qint64 time, QByteArray &out);
-    void tcpData(const CaptureRecord &r, QByteArrayView bytes, QByteArray &out);
-    void tcpEnd(const CaptureRecord &r, QByteArray &out);
+    Stream &open(const Connection &c, bool accepted, qint64 time, CaptureBuffer &out);
+    void handshake(const Connection &c, const Stream &s, qint64 time, CaptureBuffer &out);
+    void tcpData(const CaptureRecord &r, QByteArrayView bytes, CaptureBuffer &out);
+    void tcpEnd(const CaptureRecord &r, CaptureBuffer &out);
     void ackIfDue(const Connection &c, Stream &s, qint64 time, QByteArrayView comment,
-                  QByteArray &out);
+                  CaptureBuffer &out);
     void segment(const Ends &e, quint32 seq, quint32 ack, quint8 flags, QByteArrayView payload,
-                 bool synOptions, qint64 time, QByteArrayView comment, QByteArray &out);
+                 bool synOptions, qint64 time, QByteArrayView comment, CaptureBuffer &out);
     void datagram(const Ends &e, QByteArrayView payload, qint64 time, QByteArrayView comment,
-                  QByteArray &out);
+                  CaptureBuffer &out);
     // An IPv4 packet of `transport` (its checksum field at `checksumAt` zero) and
     // `payload`, with its comment, as one block.
     void packet(const Ends &e, quint8 protocol, QByteArrayView transport, int checksumAt,
-                QByteArrayView payload, qint64 time, QByteArrayView comment, QByteArray &out);
+                QByteArrayView payload, qint64 time, QByteArrayView comment, CaptureBuffer &out);
     quint64 stamp(qint64 time);
 
     const qint64 m_wallAtStart;
