@@ -166,6 +166,7 @@ private slots:
     void errorResets();
     void startWhileConnected();
     void bigWritesAndRotation();
+    void onDiskWhileRunning();
     void rebindStartsTheNextFile();
     void fullDisk();
     void removedFolder();
@@ -400,6 +401,38 @@ void TestCapture::bigWritesAndRotation()
     QCOMPARE(together.size(), big.size());
     QVERIFY(together == big);
     QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::onDiskWhileRunning()
+{
+    // A quiet capture is in its file soon, and what comes after it lands behind it,
+    // whether a little or more than fills a unit of the disk.
+    CapturedRig captured("live.pcapng");
+    BridgeRig &rig = captured.rig;
+    const QString &file = captured.file;
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QList<QByteArray> sent;
+    const auto inFile = [&] {
+        QByteArray ignored; // a file being written may end in a part of a block
+        QList<QByteArray> got;
+        for (const auto &row : fields(file, QStringLiteral("udp"),
+                                      {QStringLiteral("udp.payload")}, &ignored))
+            got << QByteArray::fromHex(row.value(0));
+        return got;
+    };
+    const QList<int> bursts{1, 30, 1, 7, 1};
+    for (const int burst : bursts) {
+        for (int i = 0; i < burst; ++i) {
+            const QByteArray d = QByteArray::number(sent.size()).rightJustified(burst > 1 ? 1000 : 3, '.');
+            QVERIFY2(rig.sendDatagram(d), rig.failure());
+            sent << d;
+            QVERIFY2(rig.arrivals(Side::Udp, int(sent.size())), rig.failure());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(inFile(), sent, 5000);
+    }
+    rig.bridge->capture().stop();
+    QCOMPARE(inFile(), sent);
+    QCOMPARE(faults(file), QByteArray());
 }
 
 void TestCapture::rebindStartsTheNextFile()
