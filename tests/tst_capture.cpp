@@ -363,8 +363,9 @@ void TestCapture::startWhileConnected()
 
 void TestCapture::bigWritesAndRotation()
 {
-    // Writes larger than one IPv4 packet, through files of 256 KiB each: every file
-    // reads alone, and the streams of all of them together are what went through.
+    // A write larger than one IPv4 packet and than a piece of the writer's queue,
+    // through files of 256 KiB each: every file reads alone, and the streams of all of
+    // them together are what went through.
     CapturedRig captured("ring.pcapng", 256 * 1024);
     BridgeRig &rig = captured.rig;
     const QString &file = captured.file;
@@ -376,8 +377,8 @@ void TestCapture::bigWritesAndRotation()
         sent += QByteArray::number(i).rightJustified(8, '0') + '\0';
     sent = sent.repeated(20); // 180 000 bytes in one write
     QByteArray big;
-    for (int i = 0; i < 3; ++i)
-        big += sent;
+    for (int i = 0; i < 7; ++i)
+        big += sent; // 1.26 MB
     QVERIFY(rig.bridge->outlet().writeToAllClients(big, Cause::SendButton));
     QCOMPARE(receivedFrom(a, int(big.size())), big);
     rig.bridge->capture().stop();

@@ -10,8 +10,7 @@
 #include <cstring>
 
 namespace {
-// The thread is woken when this much has gathered, else it looks every kTurnMs.
-constexpr qsizetype kWakeEvery = 1 << 20;
+// The thread is woken when a chunk is full, else it looks every kTurnMs.
 constexpr unsigned long kTurnMs = 100;
 // Blocks gathered before a write.
 constexpr qsizetype kWriteEvery = 4 << 20;
@@ -57,6 +56,20 @@ QString CaptureWriter::numbered(const QString &path, int number)
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
+CaptureWriter::Chunk *CaptureWriter::nextChunk()
+{
+    std::unique_ptr<Chunk> chunk;
+    if (!m_spare.empty()) {
+        chunk = std::move(m_spare.back());
+        m_spare.pop_back();
+    } else {
+        // The thread is behind and has none ready: this one is new memory after all.
+        chunk = std::make_unique<Chunk>();
+    }
+    m_queue.push_back(std::move(chunk));
+    return m_queue.back().get();
+}
+
 void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
 {
     if (m_failed.loadRelaxed())
@@ -81,14 +94,30 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
         record.size = bytes.size();
         bytes = {};
     }
-    record.size = record.kind == CaptureRecord::Kind::Bytes ? bytes.size() : record.size;
-    m_front.append(reinterpret_cast<const char *>(&record), sizeof record);
-    m_front.append(bytes.data(), bytes.size());
-    m_queuedPayload += bytes.size();
     const bool control = record.kind == CaptureRecord::Kind::OpenFile ||
                          record.kind == CaptureRecord::Kind::CloseFile;
-    if (control || m_front.size() - m_wokenAt >= kWakeEvery) {
-        m_wokenAt = m_front.size();
+    bool filled = false;
+    // Bytes longer than a chunk go as several records, one after the other.
+    do {
+        const QByteArrayView piece =
+            bytes.first(std::min<qsizetype>(bytes.size(), Chunk::kSize - qsizetype(sizeof record)));
+        const qsizetype need = qsizetype(sizeof record) + piece.size();
+        Chunk *chunk = m_queue.empty() ? nullptr : m_queue.back().get();
+        if (!chunk || Chunk::kSize - chunk->used < need) {
+            filled = filled || chunk;
+            chunk = nextChunk();
+        }
+        if (record.kind == CaptureRecord::Kind::Bytes)
+            record.size = piece.size();
+        std::memcpy(chunk->data.get() + chunk->used, &record, sizeof record);
+        if (!piece.isEmpty())
+            std::memcpy(chunk->data.get() + chunk->used + sizeof record, piece.data(),
+                        size_t(piece.size()));
+        chunk->used += need;
+        m_queuedPayload += piece.size();
+        bytes = bytes.sliced(piece.size());
+    } while (!bytes.isEmpty());
+    if (control || filled) {
         m_urgent = true;
         m_wake.wakeOne();
     }
@@ -96,7 +125,8 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
 
 void CaptureWriter::run()
 {
-    QByteArray back;
+    std::vector<std::unique_ptr<Chunk>> taken;
+    recycle(taken); // the first chunks ready
     for (;;) {
         bool stopping = false;
         {
@@ -104,30 +134,62 @@ void CaptureWriter::run()
             if (!m_urgent && !m_stopping)
                 m_wake.wait(&m_mutex, kTurnMs);
             m_urgent = false;
-            // Both buffers keep their room: the next turn fills the one just written.
-            back.swap(m_front);
+            taken.swap(m_queue);
             m_queuedPayload = 0;
-            m_wokenAt = 0;
             m_dropping = false;
             stopping = m_stopping;
             m_room.wakeAll();
         }
-        for (qsizetype at = 0; at < back.size();) {
-            CaptureRecord record;
-            std::memcpy(&record, back.constData() + at, sizeof record);
-            at += sizeof record;
-            const qsizetype size = record.kind == CaptureRecord::Kind::Bytes ? record.size : 0;
-            handle(record, QByteArrayView(back.constData() + at, size));
-            at += size;
+        for (const auto &chunk : taken) {
+            const char *data = chunk->data.get();
+            for (qsizetype at = 0; at < chunk->used;) {
+                CaptureRecord record;
+                std::memcpy(&record, data + at, sizeof record);
+                at += sizeof record;
+                const qsizetype size =
+                    record.kind == CaptureRecord::Kind::Bytes ? record.size : 0;
+                handle(record, QByteArrayView(data + at, size));
+                at += size;
+            }
         }
-        back.resize(0);
         writeOut(m_flushed.isValid() && m_flushed.elapsed() >= kFlushMs);
         checkFileThere();
         if (stopping) {
             closeFile();
             return;
         }
+        recycle(taken);
     }
+}
+
+// Chunks go back to be filled again, and a few more are made ready, touched here, so
+// that the thread that pushes writes into memory it has already been given.
+void CaptureWriter::recycle(std::vector<std::unique_ptr<Chunk>> &taken)
+{
+    for (auto &chunk : taken)
+        if (!chunk->touched)
+            chunk->touch();
+    qsizetype ready = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto &chunk : taken) {
+            chunk->used = 0;
+            if (m_spare.size() < kSpareKept)
+                m_spare.push_back(std::move(chunk));
+        }
+        ready = qsizetype(m_spare.size());
+    }
+    taken.clear(); // what was not kept
+    std::vector<std::unique_ptr<Chunk>> made;
+    while (ready + qsizetype(made.size()) < kSpareAhead) {
+        made.push_back(std::make_unique<Chunk>());
+        made.back()->touch();
+    }
+    if (made.empty())
+        return;
+    QMutexLocker lock(&m_mutex);
+    for (auto &chunk : made)
+        m_spare.push_back(std::move(chunk));
 }
 
 void CaptureWriter::handle(const CaptureRecord &record, QByteArrayView bytes)

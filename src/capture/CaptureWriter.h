@@ -11,15 +11,18 @@
 #include <QList>
 #include <QMutex>
 #include <QWaitCondition>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
 // Writes the capture's files on a thread of its own, so the relay never waits for the
-// disk: records are queued under a lock into one buffer while the thread turns the
-// other, swapped with it, into blocks and writes them. The thread takes the queue
-// when a megabyte has gathered, or every tenth of a second.
+// disk: records are queued under a lock into chunks of a megabyte that the thread has
+// touched before (so the relay never pays for the first write to new memory), and the
+// thread takes the queue when a chunk is full, or every tenth of a second, turns it into
+// blocks, writes them and gives the chunks back.
 //
 // The queue holds at most kQueueLimit bytes of payload. What finds it full waits up to
 // two seconds for the thread to take it; what still finds it full is not written: a
@@ -71,14 +74,34 @@ private:
     void checkFileThere();
     void fail(const QString &message);
 
+    // A piece of the queue: records, each followed by its bytes.
+    struct Chunk {
+        static constexpr qsizetype kSize = qsizetype(1) << 20;
+        std::unique_ptr<char[]> data{new char[kSize]};
+        qsizetype used = 0;
+        bool touched = false;
+        void touch()
+        {
+            std::memset(data.get(), 0, size_t(kSize));
+            touched = true;
+        }
+    };
+    // Chunks made ready ahead; and kept for the next burst, as many as a full queue
+    // takes, so that memory the pushing thread once had to touch is never given back.
+    static constexpr qsizetype kSpareAhead = 4;
+    static constexpr size_t kSpareKept = size_t(kQueueLimit / Chunk::kSize + kSpareAhead);
+    // Under m_mutex: the next chunk to fill, from the ready ones if there are any.
+    Chunk *nextChunk();
+    void recycle(std::vector<std::unique_ptr<Chunk>> &taken);
+
     // Shared with the pushing thread, under m_mutex.
     QMutex m_mutex;
     QWaitCondition m_wake;
     QWaitCondition m_room;   // the thread has taken the queue
     bool m_dropping = false; // a wait for room gave up: no more waits until it is taken
-    QByteArray m_front;
+    std::vector<std::unique_ptr<Chunk>> m_queue; // in order; the last one is being filled
+    std::vector<std::unique_ptr<Chunk>> m_spare;
     qint64 m_queuedPayload = 0;
-    qsizetype m_wokenAt = 0;
     bool m_urgent = false; // woken: the thread takes the queue without waiting
     bool m_stopping = false;
     QAtomicInteger<int> m_failed = 0;
