@@ -135,6 +135,8 @@ void CaptureWriter::run()
                 m_wake.wait(&m_mutex, kTurnMs);
             m_urgent = false;
             taken.swap(m_queue);
+            m_ahead = std::max(m_ahead, std::min(2 * qsizetype(taken.size()) + kSpareAhead,
+                                                 kMostChunks));
             m_queuedPayload = 0;
             m_dropping = false;
             stopping = m_stopping;
@@ -174,14 +176,14 @@ void CaptureWriter::recycle(std::vector<std::unique_ptr<Chunk>> &taken)
         QMutexLocker lock(&m_mutex);
         for (auto &chunk : taken) {
             chunk->used = 0;
-            if (m_spare.size() < kSpareKept)
+            if (qsizetype(m_spare.size()) < kMostChunks)
                 m_spare.push_back(std::move(chunk));
         }
         ready = qsizetype(m_spare.size());
     }
     taken.clear(); // what was not kept
     std::vector<std::unique_ptr<Chunk>> made;
-    while (ready + qsizetype(made.size()) < kSpareAhead) {
+    while (ready + qsizetype(made.size()) < m_ahead) {
         made.push_back(std::make_unique<Chunk>());
         made.back()->touch();
     }

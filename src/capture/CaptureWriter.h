@@ -86,10 +86,13 @@ private:
             touched = true;
         }
     };
-    // Chunks made ready ahead; and kept for the next burst, as many as a full queue
-    // takes, so that memory the pushing thread once had to touch is never given back.
+    // Chunks made ready ahead: a few, and twice as many as the largest queue taken so
+    // far, up to what a full queue holds (memory touched for the first time costs far
+    // more than copying into it, so the pushing thread must not be the one to do it).
+    // Chunks are kept, never given back, while the capture runs.
     static constexpr qsizetype kSpareAhead = 4;
-    static constexpr size_t kSpareKept = size_t(kQueueLimit / Chunk::kSize + kSpareAhead);
+    static constexpr qsizetype kMostChunks = kQueueLimit / Chunk::kSize + kSpareAhead;
+    qsizetype m_ahead = kSpareAhead; // the writer thread's own
     // Under m_mutex: the next chunk to fill, from the ready ones if there are any.
     Chunk *nextChunk();
     void recycle(std::vector<std::unique_ptr<Chunk>> &taken);
