@@ -5,13 +5,15 @@
 #   scripts/screenshot.sh 200        docs/screenshot-200.png  at 200 % (QT_SCALE_FACTOR=2)
 #   scripts/screenshot.sh 192dpi     docs/screenshot-192dpi.png, a 192-dpi X screen whose
 #                                    desktop sets Xft.dpi as desktops scaled by two do
+#   scripts/screenshot.sh bigpane    docs/bigpane-{top,middle,end}.png: the TCP pane in
+#                                    hex, about 1 GB received, at its top, middle and end
 # DISPLAY_NUMBER chooses the virtual display (default 57).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-100}
 bash scripts/deps.sh xvfb openbox imagemagick x11-xserver-utils
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target shot_window >/dev/null
+cmake --build build -j"$(nproc)" --target shot_window shot_bigpane >/dev/null
 
 display=":${DISPLAY_NUMBER:-57}"
 screen=1280x800
@@ -22,6 +24,7 @@ case "$mode" in
   100) ;;
   200) screen=2560x1600 scale=(QT_SCALE_FACTOR=2) out=docs/screenshot-200.png ;;
   192dpi) screen=2560x1600 dpi=192 out=docs/screenshot-192dpi.png ;;
+  bigpane) out=docs/bigpane ;;
   *) echo "screenshot: unknown mode '$mode' (100, 200 or 192dpi)" >&2; exit 2 ;;
 esac
 
@@ -41,6 +44,12 @@ if [ "$dpi" != 96 ]; then echo "Xft.dpi: $dpi" | DISPLAY=$display xrdb -nocpp -m
 DISPLAY=$display openbox &
 pids+=($!)
 sleep 1
+
+if [ "$mode" = bigpane ]; then
+  mkdir -p docs
+  DISPLAY=$display XDG_RUNTIME_DIR="$work" ./build/tests/shot_bigpane "$out"
+  exit
+fi
 
 mkfifo "$work/in"
 DISPLAY=$display env "${scale[@]}" XDG_RUNTIME_DIR="$work" \

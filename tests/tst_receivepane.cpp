@@ -97,6 +97,8 @@ private slots:
     void followsNewContentUnlessScrolledUp();
     void followingShowsTheLastLineAtTheBottom_data();
     void followingShowsTheLastLineAtTheBottom();
+    void farBehindTheWalkTheViewStillEndsWithTheEnd();
+    void farBehindTheWalkRowsStartAtABreak();
     void scrolledViewKeepsItsTopLineOnResize();
     void paintsText();
     void accessibleText();
@@ -580,6 +582,45 @@ void TestReceivePane::followingShowsTheLastLineAtTheBottom()
                             .arg(rect.top())
                             .arg(rect.bottom())
                             .arg(height)));
+}
+
+// Content far larger than one frame's walk over the rows: the view that follows shows
+// the last bytes on its last row already, before the walk has got there.
+void TestReceivePane::farBehindTheWalkTheViewStillEndsWithTheEnd()
+{
+    auto pane = shownPane();
+    QVERIFY(pane);
+    QByteArray raw(8 << 20, '\0');
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        raw[i] = char(i * 7);
+    pane->appendHexDisplay(raw);
+    pane->viewport()->grab(); // one frame, the walk a few megabytes in at most
+    const qsizetype last = qsizetype(pane->document().size()) - 1;
+    const QRectF rect = pane->charRect(last);
+    const int height = pane->viewport()->height();
+    QVERIFY2(rect.bottom() <= height && height - rect.bottom() < rect.height(),
+             qPrintable(QStringLiteral("last row %1..%2 in a viewport of %3")
+                            .arg(rect.top())
+                            .arg(rect.bottom())
+                            .arg(height)));
+}
+
+// Scrolled into the part the walk has not reached, the rows on screen start where a
+// row can start: after a space of the hex form, not inside a group.
+void TestReceivePane::farBehindTheWalkRowsStartAtABreak()
+{
+    auto pane = shownPane();
+    QVERIFY(pane);
+    pane->appendHexDisplay(QByteArray(8 << 20, '\x5A'));
+    QScrollBar *bar = pane->verticalScrollBar();
+    pane->viewport()->grab();
+    QVERIFY(bar->maximum() > 1000);
+    bar->setValue(bar->maximum() / 2);
+    pane->viewport()->grab();
+    for (int line = 0; line < 3; ++line) {
+        const qsizetype start = pane->offsetAt(QPoint(3, 3 + line * int(pane->charRect(0).height())));
+        QCOMPARE(pane->document().text(start, start + 3), QByteArray("5A "));
+    }
 }
 
 void TestReceivePane::scrolledViewKeepsItsTopLineOnResize()

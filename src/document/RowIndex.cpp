@@ -289,7 +289,12 @@ qint64 RowIndex::resyncPoint(qint64 from) const
         ++k;
     if (k < near.size())
         return from + k + (near[k] == '\r' && k + 1 < near.size() && near[k + 1] == '\n' ? 2 : 1);
-    // None: from after a byte that never leads a double-byte character.
+    // None: from after a space or tab, where a wrapped row may start (in the hex form,
+    // the start of a group); failing that, after a byte that never leads a
+    // double-byte character.
+    for (k = 0; k < near.size(); ++k)
+        if (near[k] == ' ' || near[k] == '\t')
+            return from + k + 1;
     k = 1;
     while (k < near.size() && uchar(near[k - 1]) >= 0x81)
         ++k;

@@ -247,9 +247,9 @@ void ReceivePane::layoutScreen()
         m_screenFirst = value;
     } else if (m_follow) {
         m_screen = m_rows.lastStarts(wanted - 1, &m_screenFirst);
-        if (!m_screen.empty() && m_screen.size() >= size_t(wanted - 1) && m_screen.size() > 1 &&
-            m_rows.caughtUp()) {
-            // As many rows as fit, the last one at the bottom.
+        if (!m_screen.empty() && m_screen.size() >= size_t(wanted - 1) && m_screen.size() > 1) {
+            // As many rows as fit, the last one at the bottom, whether the walk has
+            // caught up or the rows were wrapped from near the end.
             const qint64 drop = qint64(m_screen.size()) - visibleRows();
             if (drop > 0) {
                 m_screen.erase(m_screen.begin(), m_screen.begin() + drop);
