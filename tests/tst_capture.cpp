@@ -416,15 +416,16 @@ void TestCapture::onDiskWhileRunning()
     const auto inFile = [&] {
         QByteArray ignored; // a file being written may end in a part of a block
         QList<QByteArray> got;
-        for (const auto &row : fields(file, QStringLiteral("udp"),
-                                      {QStringLiteral("udp.payload")}, &ignored))
+        for (const auto &row :
+             fields(file, QStringLiteral("udp"), {QStringLiteral("udp.payload")}, &ignored))
             got << QByteArray::fromHex(row.value(0));
         return got;
     };
     const QList<int> bursts{1, 30, 1, 7, 1};
     for (const int burst : bursts) {
         for (int i = 0; i < burst; ++i) {
-            const QByteArray d = QByteArray::number(sent.size()).rightJustified(burst > 1 ? 1000 : 3, '.');
+            const QByteArray d =
+                QByteArray::number(sent.size()).rightJustified(burst > 1 ? 1000 : 3, '.');
             QVERIFY2(rig.sendDatagram(d), rig.failure());
             sent << d;
             QVERIFY2(rig.arrivals(Side::Udp, int(sent.size())), rig.failure());

@@ -618,7 +618,8 @@ void TestReceivePane::farBehindTheWalkRowsStartAtABreak()
     bar->setValue(bar->maximum() / 2);
     pane->viewport()->grab();
     for (int line = 0; line < 3; ++line) {
-        const qsizetype start = pane->offsetAt(QPoint(3, 3 + line * int(pane->charRect(0).height())));
+        const qsizetype start =
+            pane->offsetAt(QPoint(3, 3 + line * int(pane->charRect(0).height())));
         QCOMPARE(pane->document().text(start, start + 3), QByteArray("5A "));
     }
 }

@@ -135,8 +135,8 @@ void CaptureWriter::run()
                 m_wake.wait(&m_mutex, kTurnMs);
             m_urgent = false;
             taken.swap(m_queue);
-            m_ahead = std::max(m_ahead, std::min(2 * qsizetype(taken.size()) + kSpareAhead,
-                                                 kMostChunks));
+            m_ahead =
+                std::max(m_ahead, std::min(2 * qsizetype(taken.size()) + kSpareAhead, kMostChunks));
             m_queuedPayload = 0;
             m_dropping = false;
             stopping = m_stopping;
@@ -148,8 +148,7 @@ void CaptureWriter::run()
                 CaptureRecord record;
                 std::memcpy(&record, data + at, sizeof record);
                 at += sizeof record;
-                const qsizetype size =
-                    record.kind == CaptureRecord::Kind::Bytes ? record.size : 0;
+                const qsizetype size = record.kind == CaptureRecord::Kind::Bytes ? record.size : 0;
                 handle(record, QByteArrayView(data + at, size));
                 at += size;
             }
@@ -284,8 +283,8 @@ bool CaptureWriter::writeOut(bool all)
 {
     if (!m_file.isOpen())
         return true;
-    const qsizetype units = m_direct ? m_out.size() / CaptureBuffer::kAlign * CaptureBuffer::kAlign
-                                     : m_out.size();
+    const qsizetype units =
+        m_direct ? m_out.size() / CaptureBuffer::kAlign * CaptureBuffer::kAlign : m_out.size();
     if (units > 0) {
         if (!writeAt(0, units))
             return false;

@@ -116,11 +116,11 @@ private:
     PcapngEncoder m_encoder;
     QFile m_file;
     int m_number = 0;
-    bool m_direct = false;     // the file takes direct writes
-    qint64 m_good = 0;         // bytes of the file before m_out's first
-    qint64 m_headerSize = 0;   // what every file holds before its first packet
-    CaptureBuffer m_out;       // blocks not yet written in whole units
-    QList<qint64> m_bounds;    // file offsets where whole blocks end, from the last before m_good
+    bool m_direct = false;      // the file takes direct writes
+    qint64 m_good = 0;          // bytes of the file before m_out's first
+    qint64 m_headerSize = 0;    // what every file holds before its first packet
+    CaptureBuffer m_out;        // blocks not yet written in whole units
+    QList<qint64> m_bounds;     // file offsets where whole blocks end, from the last before m_good
     qsizetype m_tailOnDisk = 0; // of m_out, what is in the file through the cache
     QElapsedTimer m_flushed;    // since a part short of a unit has waited
     QElapsedTimer m_checked;

@@ -145,8 +145,9 @@ const char *causeText(Cause cause)
 QByteArrayView dataComment(const CaptureRecord &r)
 {
     constexpr int kCauses = int(Cause::Keystroke) + 1;
-    static const std::array<QByteArray, 2 * 2 * kCauses> comments = [] {
-        std::array<QByteArray, 2 * 2 * kCauses> made;
+    using Comments = std::array<QByteArray, size_t(4 * kCauses)>; // direction × side × cause
+    static const Comments comments = [] {
+        Comments made;
         for (int in = 0; in < 2; ++in)
             for (int tcp = 0; tcp < 2; ++tcp)
                 for (int cause = 0; cause < kCauses; ++cause)
@@ -404,8 +405,8 @@ void PcapngEncoder::segment(const Ends &e, quint32 seq, quint32 ack, quint8 flag
     qToBigEndian<quint16>(0xFFFF, tcp + 14); // window; checksum and urgent pointer 0
     if (synOptions) {
         // Maximum segment size, no-op, window scale.
-        const uchar options[] = {2, 4, uchar(kMaxSegment >> 8), uchar(kMaxSegment & 0xFF), 1,
-                                 3, 3, kWindowShift};
+        const uchar options[] = {
+            2, 4, uchar(kMaxSegment >> 8), uchar(kMaxSegment & 0xFF), 1, 3, 3, kWindowShift};
         std::memcpy(tcp + 20, options, sizeof options);
     }
     packet(e, kProtoTcp, QByteArrayView(tcp, headerLength), 16, payload, time, comment, out);
@@ -423,9 +424,9 @@ void PcapngEncoder::datagram(const Ends &e, QByteArrayView payload, qint64 time,
 
 // One enhanced packet block, made in place at the end of `out`: the payload is copied
 // once, from the queue into the block, and summed where it lies.
-void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transport,
-                           int checksumAt, QByteArrayView payload, qint64 time,
-                           QByteArrayView comment, CaptureBuffer &out)
+void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transport, int checksumAt,
+                           QByteArrayView payload, qint64 time, QByteArrayView comment,
+                           CaptureBuffer &out)
 {
     const quint64 ts = stamp(time);
     const qsizetype length = 20 + transport.size() + payload.size();
