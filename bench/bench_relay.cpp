@@ -132,11 +132,13 @@ int runBridge(int argc, char **argv)
         return lateMs.empty() ? 0.0
                               : lateMs[std::min(lateMs.size() - 1, size_t(p * lateMs.size()))];
     };
+    // Read before anything else is made: the bytes held, not a shown copy of them.
+    const long rssKb = residentKb();
     std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu RSS %ld kB PANE %lld %lld "
                 "(UDP RX %s TX %s, TCP RX %s UDP TX %s)\n",
-                pct(0.5), pct(0.99), lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size(),
-                residentKb(), static_cast<long long>(c.mmReceive->bytes().size()),
-                static_cast<long long>(c.mmReceiveUDP->bytes().size()),
+                pct(0.5), pct(0.99), lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size(), rssKb,
+                static_cast<long long>(c.mmReceive->document().heldBytes()),
+                static_cast<long long>(c.mmReceiveUDP->document().heldBytes()),
                 qPrintable(c.lbUDPRX->text()), qPrintable(c.lbTX->text()),
                 qPrintable(c.lbRX->text()), qPrintable(c.lbUDPTX->text()));
     std::fflush(stdout);
