@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cstring>
+
 using Form = PaneDocument::Form;
 
 namespace {
@@ -68,6 +70,9 @@ private slots:
     void fullDocumentDropsWholeChunks();
     void rowsFoundLazilyAreTheRowsOfTheWhole_data();
     void rowsFoundLazilyAreTheRowsOfTheWhole();
+    void plainLinesTakeTheRowsTheyNeed_data();
+    void plainLinesTakeTheRowsTheyNeed();
+    void chunksMadeReadyOnTheSupplysThread();
 };
 
 void TestPaneDocument::shownText_data()
@@ -256,6 +261,81 @@ void TestPaneDocument::rowsFoundLazilyAreTheRowsOfTheWhole()
     }
     QVERIFY(wholeRows.index.moreLinesThan(50));
     QVERIFY(!wholeRows.index.moreLinesThan(count));
+}
+
+void TestPaneDocument::plainLinesTakeTheRowsTheyNeed_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF at 30") << 30 << QByteArray("\r\n");
+    QTest::newRow("LF at 30") << 30 << QByteArray("\n");
+    QTest::newRow("CR LF at 7") << 7 << QByteArray("\r\n");
+    QTest::newRow("LF at 1") << 1 << QByteArray("\n");
+}
+
+// Lines of plain characters around the width, one unit each: a line of L takes
+// L / width rows, rounded up, however much of it fits at once.
+void TestPaneDocument::plainLinesTakeTheRowsTheyNeed()
+{
+    QFETCH(int, width);
+    QFETCH(QByteArray, lineEnd);
+    QByteArray content;
+    qint64 expected = 1; // the empty row after the last line break
+    for (int round = 0; round < 3; ++round) {
+        for (int length = 1; length <= 2 * width + 3; ++length) {
+            for (int k = 0; k < length; ++k)
+                content += char('!' + (length * 31 + k) % 94);
+            content += lineEnd;
+            expected += (length + width - 1) / width;
+        }
+    }
+    PaneDocument doc(1024);
+    doc.append(content, Form::Text);
+    Rows rows(doc, width);
+    QCOMPARE(rows.index.count(), expected);
+    const std::vector<qint64> starts = rows.index.starts(0, expected);
+    for (size_t r = 0; r + 1 < starts.size(); ++r) {
+        const QByteArray row = doc.text(starts[r], starts[r + 1]);
+        QVERIFY2(row.size() - (row.endsWith(lineEnd) ? lineEnd.size() : 0) <= width, row);
+    }
+}
+
+// Blocks asked for appear ready without the asker making them, and a document
+// fed from them, with its dropped chunks handed back, keeps every byte.
+void TestPaneDocument::chunksMadeReadyOnTheSupplysThread()
+{
+    constexpr qsizetype kBlock = 64 << 10;
+    {
+        BlockSupply supply(kBlock);
+        supply.keepReady(3);
+        std::vector<BlockSupply::Block> taken;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (BlockSupply::Block b = supply.take())
+                    taken.push_back(std::move(b));
+                return taken.size() == 3;
+            }(),
+            5000);
+        for (BlockSupply::Block &b : taken)
+            std::memset(b.get(), 'x', kBlock);
+        supply.release(taken);
+        QVERIFY(taken.empty());
+    }
+
+    PaneDocument doc(kBlock);
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray line = QByteArray::number(i).repeated(1 + i % 97) + "\r\n";
+        doc.append(line, Form::Text);
+        expected += line;
+        if (i % 7 == 0)
+            doc.prepareAhead();
+        if (i == 1500) {
+            doc.replace("again\r\n"); // every chunk dropped at once
+            expected = "again\r\n";
+        }
+    }
+    QCOMPARE(doc.text(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPaneDocument)

@@ -2,7 +2,6 @@
 
 #include "bytes/HexCodec.h"
 #include "bytes/PaneText.h"
-#include "platform/Memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,25 +17,10 @@ qint64 factorOf(int depth)
     return f;
 }
 
-// Spare chunks kept ready at most, and dropped chunks given back per call.
+// Spare chunks kept ready at most.
 constexpr int kMostSpares = 8;
-constexpr size_t kReleasedPerCall = 16;
 
 } // namespace
-
-void PaneDocument::Unmap::operator()(char *block) const
-{
-    Memory::release(block, size);
-}
-
-PaneDocument::Block PaneDocument::newBlock() const
-{
-    char *block = Memory::allocate(m_chunkSize);
-    if (!block)
-        throw std::bad_alloc();
-    Memory::prefault(block, block + m_chunkSize);
-    return Block(block, Unmap{m_chunkSize});
-}
 
 PaneDocument::PaneDocument(qsizetype chunkSize) : m_chunkSize(qMax<qsizetype>(chunkSize, 64))
 {
@@ -138,12 +122,10 @@ char *PaneDocument::room(qsizetype size)
 {
     if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().end < size) {
         Chunk c;
-        if (!m_spares.empty()) {
-            c.data = std::move(m_spares.back());
-            m_spares.pop_back();
-        } else {
-            c.data = newBlock();
-        }
+        if (m_supply)
+            c.data = m_supply->take();
+        if (!c.data)
+            c.data = BlockSupply::make(m_chunkSize);
         ++m_chunksTaken;
         c.capacity = m_chunkSize;
         c.raw = m_raw;
@@ -155,13 +137,12 @@ char *PaneDocument::room(qsizetype size)
 
 void PaneDocument::prepareAhead()
 {
-    const size_t give = qMin(m_released.size(), kReleasedPerCall);
-    m_released.resize(m_released.size() - give);
+    if (!m_supply)
+        m_supply = std::make_unique<BlockSupply>(m_chunkSize);
+    m_supply->release(m_released);
     // As many chunks ready as the writer took since the last call.
-    const int wanted = qBound(1, m_chunksTaken, kMostSpares);
+    m_supply->keepReady(qBound(1, m_chunksTaken, kMostSpares));
     m_chunksTaken = 0;
-    while (int(m_spares.size()) < wanted)
-        m_spares.push_back(newBlock());
 }
 
 void PaneDocument::startStretch(int depth)
@@ -429,7 +410,10 @@ void PaneDocument::replace(const QByteArray &content)
     const QByteArray kept = PaneText::cutAtZero(content);
     resetContent();
     // Given back at once: a replaced content leaves nothing to keep.
-    m_released.clear();
+    if (m_supply)
+        m_supply->release(m_released);
+    else
+        m_released.clear();
     appendRaw(kept, 0);
     m_normalised = PaneText::isNormalised(kept) ? Normalised::Yes : Normalised::No;
     replaced(false);

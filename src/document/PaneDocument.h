@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/BlockSupply.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <deque>
@@ -86,13 +88,7 @@ public:
     int stretchCount() const { return int(m_stretches.size()); }
 
 private:
-    // A chunk's memory, mapped for it alone so that dropping it gives its pages back.
-    struct Unmap {
-        qsizetype size;
-        void operator()(char *block) const;
-    };
-    using Block = std::unique_ptr<char[], Unmap>;
-    Block newBlock() const;
+    using Block = BlockSupply::Block;
 
     struct Chunk {
         Block data;
@@ -133,10 +129,10 @@ private:
     QByteArray stretchText(size_t s, qint64 from, qint64 to) const;
 
     std::deque<Chunk> m_chunks;
-    // The next chunks, their pages touched ahead; and dropped chunks, given back a
-    // few at a time.
-    std::vector<Block> m_spares;
+    // Dropped chunks, until they go to the supply; the supply starts with the first
+    // prepareAhead(), so a document no view prepares keeps to its own thread.
     std::vector<Block> m_released;
+    std::unique_ptr<BlockSupply> m_supply;
     int m_chunksTaken = 0; // since the last prepareAhead()
     qsizetype m_chunkSize;
     std::vector<Stretch> m_stretches;
@@ -150,8 +146,8 @@ private:
     Listener *m_listener = nullptr;
 
 public:
-    // Touches the pages of the next chunk, so that the writer never meets fresh
-    // memory; called between events, off the arrival's path.
+    // Has the next chunks made ready and dropped ones given back on the supply's
+    // thread, so that the writer never meets fresh memory; called between events.
     void prepareAhead();
 };
 

@@ -3,6 +3,7 @@
 #include "document/PaneDocument.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -17,6 +18,8 @@ constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max();
 // wrapped from a line break in this much of the end.
 constexpr qint64 kCatchUp = qint64(1) << 20;
 constexpr qint64 kTail = qint64(256) << 10;
+// The first stretch of the end tried for the last rows; it grows until they fit.
+constexpr qint64 kFirstTail = qint64(4) << 10;
 
 // No break point yet, or no row start without a word: far below any offset, so
 // that it stays so when offsets move by a piece's start.
@@ -60,7 +63,31 @@ void wrap(const CharWidths &metrics, qreal limit, const uchar *data, qint64 n, q
     // The hex display form is words of two digits and a blank: wrapped a word at a
     // time, it gives the rows the character walk below gives, in a third of the steps.
     const qreal blank = metrics.single(' ');
+    // A line of plain characters that fits whatever their widths is passed in one
+    // step: device text is mostly such lines, and nothing in them can break a row.
+    qreal widest = 0;
+    for (int c = 0x20; c < 0x7F; ++c)
+        widest = qMax(widest, metrics.single(uchar(c)));
     while (i < stop && more) {
+        if (x == 0 && widest > 0 && data[i] > 0x20 && data[i] < 0x7F) {
+            const qint64 fits = qint64((limit - widest) / widest); // a width's room spare
+            const qint64 reach = qMin(stop, i + fits);
+            const auto *nl = static_cast<const uchar *>(
+                std::memchr(data + i, '\n', size_t(qMax<qint64>(0, reach - i))));
+            if (nl) {
+                qint64 p = nl - data;
+                if (p > i && data[p - 1] == '\r')
+                    --p;
+                // No early exit, so that the check runs many bytes a step.
+                bool plain = true;
+                for (qint64 k = i; k < p; ++k)
+                    plain &= uchar(data[k] - 0x20) < 0x5F;
+                if (plain) {
+                    i = p; // the line break is taken next
+                    continue;
+                }
+            }
+        }
         // At a row's start, or one digit into it when its word moved down.
         if (breakAt == kNone && i - rowStart <= 1 && rowStart != wordless &&
             isHexDigit(data[rowStart]) && x == (i == rowStart ? 0 : metrics.single(data[i - 1]))) {
@@ -385,15 +412,22 @@ std::vector<qint64> RowIndex::lastStarts(qint64 n, qint64 *firstRow)
         return starts(first, n);
     }
     // Far behind: the rows after a line break do not depend on what comes before it.
-    const qint64 from = resyncPoint(qMax(m_state.rowStart, size - kTail));
-    std::vector<qint64> all{from};
-    State s = State::at(from);
-    run(s, size, true, kUnbounded, [&all](qint64 start) {
-        all.push_back(start);
-        return true;
-    });
-    if (all.size() > 1 && all.back() == size)
-        all.pop_back(); // no empty last line on screen either
+    // Wrapped from as little of the end as holds them, since this runs every frame.
+    std::vector<qint64> all;
+    for (qint64 tail = kFirstTail;; tail *= 4) {
+        const qint64 back = qMax(m_state.rowStart, size - qMin(tail, kTail));
+        const qint64 from = resyncPoint(back);
+        all.assign(1, from);
+        State s = State::at(from);
+        run(s, size, true, kUnbounded, [&all](qint64 start) {
+            all.push_back(start);
+            return true;
+        });
+        if (all.size() > 1 && all.back() == size)
+            all.pop_back(); // no empty last line on screen either
+        if (qint64(all.size()) >= n || tail >= kTail || back == m_state.rowStart)
+            break;
+    }
     const size_t keep = size_t(qMin<qint64>(n, qint64(all.size())));
     *firstRow = qMax<qint64>(0, estimatedCount() - qint64(keep));
     return std::vector<qint64>(all.end() - qint64(keep), all.end());

@@ -20,7 +20,7 @@ constexpr int kMargin = 2;
 constexpr int kFrameMs = 16; // about sixty frames a second
 // The walk over all rows takes this long at most per frame while traffic flows,
 // more while the pane is quiet.
-constexpr qint64 kWalkBusyNs = 2'000'000;
+constexpr qint64 kWalkBusyNs = 1'000'000;
 constexpr qint64 kWalkIdleNs = 8'000'000;
 constexpr qint64 kWalkPiece = qint64(64) << 10;
 // A front cut looks for a row start in this much of a walk at most.
@@ -85,6 +85,7 @@ ReceivePane::~ReceivePane()
 // The arrival's whole cost here: a frame is asked for.
 void ReceivePane::appended(qint64)
 {
+    m_arrivedSinceSync = true;
     scheduleSync();
 }
 
@@ -187,12 +188,19 @@ void ReceivePane::syncView()
     ensureWidth();
     QElapsedTimer spent;
     spent.start();
-    const qint64 budget = m_syncTimer.isActive() ? kWalkBusyNs : kWalkIdleNs;
+    const qint64 budget = m_arrivedSinceSync ? kWalkBusyNs : kWalkIdleNs;
+    m_arrivedSinceSync = false;
     while (!m_rows.caughtUp() && spent.nsecsElapsed() < budget)
         m_rows.extend(kWalkPiece);
     if (!m_rows.caughtUp())
         scheduleSync(); // the walk goes on next frame
+    syncScrollBar();
+    viewport()->update();
+    ReceivePaneAccessible::contentChanged(this);
+}
 
+void ReceivePane::syncScrollBar()
+{
     QScrollBar *bar = verticalScrollBar();
     const qsizetype visible = visibleRows();
     const qint64 rows = m_rows.caughtUp() ? m_rows.lineCount() : m_rows.estimatedCount();
@@ -208,8 +216,6 @@ void ReceivePane::syncView()
         m_keepTopOffset = -1;
     }
     m_syncing = false;
-    viewport()->update();
-    ReceivePaneAccessible::contentChanged(this);
 }
 
 void ReceivePane::resizeEvent(QResizeEvent *e)
@@ -273,9 +279,11 @@ qint64 ReceivePane::screenRowEnd(size_t i) const
 void ReceivePane::paintEvent(QPaintEvent *)
 {
     if (m_syncPending) {
-        // Paint with the scroll position of the current content, not the last frame's.
+        // Paint with the scroll position of the current content, not the last frame's;
+        // the walk waits for the frame, or painting would keep the thread on it.
         m_painting = true;
-        syncView();
+        ensureWidth();
+        syncScrollBar();
         m_painting = false;
     }
     layoutScreen();

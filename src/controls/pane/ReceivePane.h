@@ -109,6 +109,7 @@ private:
     void ensureWidth();
     void scheduleSync();
     void syncView();
+    void syncScrollBar();
     qsizetype visibleRows() const;
     qint64 rowContentEnd(qint64 start, qint64 end) const;
     // The rows on screen: their starts and the row number of the first.
@@ -136,6 +137,7 @@ private:
     qint64 m_keepTopOffset = -1;
     bool m_follow = true;
     bool m_syncPending = false;
+    bool m_arrivedSinceSync = false; // traffic flows: the walk takes the smaller budget
     bool m_syncing = false;
     bool m_painting = false;
 };
