@@ -738,6 +738,21 @@ void TestReceivePane::accessibleNoticesStayBounded()
     QCOMPARE(notice->replaced, true);
     QCOMPARE(notice->position, 0);
     QCOMPARE(notice->text, QStringLiteral("new"));
+
+    // Double-byte characters between runs of plain ones, some runs long: offsets
+    // still count characters everywhere.
+    QByteArray mixed;
+    QString mixedText;
+    for (int i = 0; mixed.size() < 300000; ++i) {
+        const QByteArray tail = i % 5 ? QByteArray("\r\n") : QByteArray(300, 'x');
+        mixed += "\xBF\xC6 line " + QByteArray::number(i) + tail;
+        mixedText += QStringLiteral("科 line ") + QString::number(i) + QString::fromLatin1(tail);
+    }
+    pane->setBytes(mixed);
+    QCOMPARE(text->characterCount(), int(mixedText.size()));
+    for (const qsizetype at : {qsizetype(0), qsizetype(65530), qsizetype(65536 + 7),
+                               qsizetype(150001), mixedText.size() - 40})
+        QCOMPARE(text->text(int(at), int(at) + 30), mixedText.mid(at, 30));
 }
 
 // Past its limit a pane keeps the newest half, from a row start, wrapped as a pane

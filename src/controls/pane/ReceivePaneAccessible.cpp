@@ -6,6 +6,7 @@
 #include "document/PaneDocument.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include <QWidget>
@@ -106,6 +107,23 @@ void ReceivePaneAccessible::count() const
         const uchar *p = data;
         // A lead byte at the end waits for its trail, as the pane's own count does.
         while (p < stop && !(last && CharWidths::isPendingLead(p, end))) {
+            // Bytes below 0x80 are a character each: a run of them is counted eight
+            // at a time, since every byte the pane receives passes here.
+            const uchar *q = p;
+            for (quint64 word; q + 8 <= stop; q += 8) {
+                std::memcpy(&word, q, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+            }
+            if (q > p) {
+                const qint64 runStart = pos + (p - data);
+                const qint64 runEnd = pos + (q - data);
+                for (qint64 at; (at = qMax(runStart, m_marks.back().byte + kMarkBytes)) < runEnd;)
+                    m_marks.push_back({at, chars + (at - runStart)});
+                chars += q - p;
+                p = q;
+                continue;
+            }
             if (pos + (p - data) >= m_marks.back().byte + kMarkBytes)
                 m_marks.push_back({pos + (p - data), chars});
             p += CharWidths::charLength(p, end);
