@@ -68,6 +68,20 @@ bool hasInk(const QImage &image, const QRect &area)
     return false;
 }
 
+// Empty when the character at `offset` is on the viewport's last whole row; else
+// where it is, for the failure message.
+QString notOnTheBottomRow(ReceivePane *pane, qsizetype offset)
+{
+    const QRectF rect = pane->charRect(offset);
+    const int height = pane->viewport()->height();
+    if (rect.bottom() <= height && height - rect.bottom() < rect.height())
+        return QString();
+    return QStringLiteral("row %1..%2 in a viewport of %3")
+        .arg(rect.top())
+        .arg(rect.bottom())
+        .arg(height);
+}
+
 } // namespace
 
 class TestReceivePane : public QObject {
@@ -575,13 +589,8 @@ void TestReceivePane::followingShowsTheLastLineAtTheBottom()
     QTRY_VERIFY(bar->maximum() > 0);
     QTRY_COMPARE(bar->value(), bar->maximum());
     QCOMPARE(pane->lineText(pane->lineCount() - 1), QStringLiteral("last"));
-    const QRectF rect = pane->charRect(pane->bytes().lastIndexOf("last"));
-    const int height = pane->viewport()->height();
-    QVERIFY2(rect.bottom() <= height && height - rect.bottom() < rect.height(),
-             qPrintable(QStringLiteral("last line %1..%2 in a viewport of %3")
-                            .arg(rect.top())
-                            .arg(rect.bottom())
-                            .arg(height)));
+    const QString off = notOnTheBottomRow(pane.get(), pane->bytes().lastIndexOf("last"));
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 // Content far larger than one frame's walk over the rows: the view that follows shows
@@ -596,13 +605,8 @@ void TestReceivePane::farBehindTheWalkTheViewStillEndsWithTheEnd()
     pane->appendHexDisplay(raw);
     pane->viewport()->grab(); // one frame, the walk a few megabytes in at most
     const qsizetype last = qsizetype(pane->document().size()) - 1;
-    const QRectF rect = pane->charRect(last);
-    const int height = pane->viewport()->height();
-    QVERIFY2(rect.bottom() <= height && height - rect.bottom() < rect.height(),
-             qPrintable(QStringLiteral("last row %1..%2 in a viewport of %3")
-                            .arg(rect.top())
-                            .arg(rect.bottom())
-                            .arg(height)));
+    const QString off = notOnTheBottomRow(pane.get(), last);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 // Scrolled into the part the walk has not reached, the rows on screen start where a
