@@ -44,13 +44,13 @@ BlockSupply::Block BlockSupply::take()
 
 void BlockSupply::keepReady(int count)
 {
-    bool short_;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_wanted = count;
-        short_ = int(m_ready.size()) < m_wanted;
+        wake = int(m_ready.size()) < m_wanted;
     }
-    if (short_)
+    if (wake)
         m_wake.notify_one();
 }
 
