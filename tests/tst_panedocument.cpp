@@ -2,7 +2,9 @@
 #include "document/PaneDocument.h"
 #include "document/RowIndex.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 
@@ -309,13 +311,16 @@ void TestPaneDocument::chunksMadeReadyOnTheSupplysThread()
         BlockSupply supply(kBlock);
         supply.keepReady(3);
         std::vector<BlockSupply::Block> taken;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                if (BlockSupply::Block b = supply.take())
-                    taken.push_back(std::move(b));
-                return taken.size() == 3;
-            }(),
-            5000);
+        // Taken in a loop of its own: a retrying check would evaluate a taking
+        // expression once more after it held, and take a fourth.
+        QDeadlineTimer deadline(5000);
+        while (taken.size() < 3 && !deadline.hasExpired()) {
+            if (BlockSupply::Block b = supply.take())
+                taken.push_back(std::move(b));
+            else
+                QThread::msleep(1);
+        }
+        QCOMPARE(taken.size(), size_t(3));
         for (BlockSupply::Block &b : taken)
             std::memset(b.get(), 'x', kBlock);
         supply.release(taken);
