@@ -286,7 +286,7 @@ bool CaptureWriter::writeOut(bool all)
     const qsizetype units =
         m_direct ? m_out.size() / CaptureBuffer::kAlign * CaptureBuffer::kAlign : m_out.size();
     if (units > 0) {
-        if (!writeAt(0, units))
+        if (!writeAt(units))
             return false;
         m_good += units;
         m_out.removeFront(units);
@@ -309,7 +309,7 @@ bool CaptureWriter::writeOut(bool all)
     // The part short of a unit goes through the cache; it stays gathered, and the next
     // direct write starts with it again at the same place.
     setDirectWrites(m_file.handle(), false);
-    if (!writeAt(0, m_out.size()))
+    if (!writeAt(m_out.size()))
         return false;
     m_file.seek(m_good);
     if (m_direct)
@@ -319,19 +319,18 @@ bool CaptureWriter::writeOut(bool all)
     return true;
 }
 
-// Writes m_out[from, from + length) at its place in the file. A direct write that the
-// file system refuses is made again through the cache, which then stays: that one
-// says what is really wrong, if anything is.
-bool CaptureWriter::writeAt(qsizetype from, qsizetype length)
+// Writes the first `length` bytes of m_out at their place in the file. A direct write
+// that the file system refuses is made again through the cache, which then stays: that
+// one says what is really wrong, if anything is.
+bool CaptureWriter::writeAt(qsizetype length)
 {
-    const qint64 at = m_good + from;
-    qint64 written = m_file.write(m_out.constData() + from, length);
+    qint64 written = m_file.write(m_out.constData(), length);
     if (written != length && m_direct) {
         m_direct = false;
         setDirectWrites(m_file.handle(), false);
         const qint64 landed = std::max<qint64>(0, written);
-        m_file.seek(at + landed);
-        const qint64 more = m_file.write(m_out.constData() + from + landed, length - landed);
+        m_file.seek(m_good + landed);
+        const qint64 more = m_file.write(m_out.constData() + landed, length - landed);
         written = more < 0 ? landed : landed + more;
     }
     if (written == length)

@@ -70,7 +70,7 @@ private:
     void closeFile();
     // Writes the whole units of what is gathered, and with `all` the rest too.
     bool writeOut(bool all);
-    bool writeAt(qsizetype from, qsizetype length);
+    bool writeAt(qsizetype length);
     void checkFileThere();
     void fail(const QString &message);
 

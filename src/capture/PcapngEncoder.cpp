@@ -422,31 +422,24 @@ void PcapngEncoder::datagram(const Ends &e, QByteArrayView payload, qint64 time,
     packet(e, kProtoUdp, QByteArrayView(udp, 8), 6, payload, time, comment, out);
 }
 
-// One enhanced packet block, made in place at the end of `out`: the payload is copied
-// once, from the queue into the block, and summed where it lies.
+// One enhanced packet block, the packet made in place at the end of `out`: the
+// payload is copied once, from the queue into the block, and summed where it lies.
 void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transport, int checksumAt,
                            QByteArrayView payload, qint64 time, QByteArrayView comment,
                            CaptureBuffer &out)
 {
     const quint64 ts = stamp(time);
+    const qsizetype start = beginBlock(out, kEnhancedPacket);
+    put<quint32>(out, 0);
+    put<quint32>(out, quint32(ts >> 32));
+    put<quint32>(out, quint32(ts));
     const qsizetype length = 20 + transport.size() + payload.size();
-    const qsizetype padded = (length + 3) & ~qsizetype(3);
-    const qsizetype commentPadded = (comment.size() + 3) & ~qsizetype(3);
-    const qsizetype options = comment.isEmpty() ? 0 : 4 + commentPadded + 4;
-    const qsizetype block = 28 + padded + options + 4;
-    const qsizetype start = out.size();
-    out.resize(start + block);
-    auto *d = reinterpret_cast<uchar *>(out.data() + start);
+    put<quint32>(out, quint32(length));
+    put<quint32>(out, quint32(length));
+    const qsizetype at = out.size();
+    out.resize(at + length);
+    auto *ip = reinterpret_cast<uchar *>(out.data() + at);
 
-    qToLittleEndian<quint32>(kEnhancedPacket, d);
-    qToLittleEndian<quint32>(quint32(block), d + 4);
-    qToLittleEndian<quint32>(0, d + 8);
-    qToLittleEndian<quint32>(quint32(ts >> 32), d + 12);
-    qToLittleEndian<quint32>(quint32(ts), d + 16);
-    qToLittleEndian<quint32>(quint32(length), d + 20);
-    qToLittleEndian<quint32>(quint32(length), d + 24);
-
-    uchar *ip = d + 28;
     ip[0] = 0x45;
     ip[1] = 0;
     qToBigEndian<quint16>(quint16(length), ip + 2);
@@ -472,16 +465,10 @@ void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transp
         check = 0xFFFF; // 0 would mean no checksum
     qToBigEndian<quint16>(check, header + checksumAt);
 
-    uchar *after = d + 28 + length;
-    std::memset(after, 0, size_t(padded - length));
-    after = d + 28 + padded;
+    pad(out);
     if (!comment.isEmpty()) {
-        qToLittleEndian<quint16>(kOptComment, after);
-        qToLittleEndian<quint16>(quint16(comment.size()), after + 2);
-        std::memcpy(after + 4, comment.data(), size_t(comment.size()));
-        std::memset(after + 4 + comment.size(), 0, size_t(commentPadded - comment.size()));
-        std::memset(after + 4 + commentPadded, 0, 4); // end of options
-        after += options;
+        option(out, kOptComment, comment);
+        endOptions(out);
     }
-    qToLittleEndian<quint32>(quint32(block), after);
+    endBlock(out, start);
 }

@@ -18,6 +18,8 @@ public:
         : m_single(single), m_wide(size_t(1) << 16, -1.0f), m_measure(std::move(wide)),
           m_tabStop(qMax<qreal>(1, tabStop))
     {
+        for (int c = 0x20; c < 0x7F; ++c)
+            m_widestPlain = qMax(m_widestPlain, m_single[size_t(c)]);
     }
 
     static bool isLead(uchar c) { return c >= 0x81 && c <= 0xFE; }
@@ -37,6 +39,8 @@ public:
     static bool isControl(uchar c) { return c < 0x20 || c == 0x7F; }
 
     qreal single(uchar c) const { return m_single[c]; }
+    // The widest of the characters from the blank to '~'.
+    qreal widestPlain() const { return m_widestPlain; }
     qreal wide(uchar lead, uchar trail) const
     {
         float &w = m_wide[size_t(lead) << 8 | trail];
@@ -56,4 +60,5 @@ private:
     mutable std::vector<float> m_wide;
     WideMeasure m_measure;
     qreal m_tabStop = 8;
+    qreal m_widestPlain = 0;
 };

@@ -65,9 +65,7 @@ void wrap(const CharWidths &metrics, qreal limit, const uchar *data, qint64 n, q
     const qreal blank = metrics.single(' ');
     // A line of plain characters that fits whatever their widths is passed in one
     // step: device text is mostly such lines, and nothing in them can break a row.
-    qreal widest = 0;
-    for (int c = 0x20; c < 0x7F; ++c)
-        widest = qMax(widest, metrics.single(uchar(c)));
+    const qreal widest = metrics.widestPlain();
     while (i < stop && more) {
         if (x == 0 && widest > 0 && data[i] > 0x20 && data[i] < 0x7F) {
             const qint64 fits = qint64((limit - widest) / widest); // a width's room spare
