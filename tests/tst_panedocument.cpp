@@ -1,8 +1,10 @@
 #include "bytes/HexCodec.h"
+#include "bytes/PaneText.h"
 #include "document/PaneDocument.h"
 #include "document/RowIndex.h"
 
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
@@ -51,6 +53,33 @@ public:
     std::vector<qint64> cuts;
 };
 
+// The line-break rules read one byte at a time, as they are stated.
+QByteArray normalisedByHand(QByteArrayView in)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\r' && in[i] != '\n') {
+            out += in[i];
+            continue;
+        }
+        if (i + 1 < in.size() && (in[i + 1] == '\r' || in[i + 1] == '\n') && in[i + 1] != in[i])
+            ++i;
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool normalisedAsItIs(QByteArrayView in)
+{
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r' && (i + 1 == in.size() || in[i + 1] != '\n'))
+            return false;
+        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r'))
+            return false;
+    }
+    return true;
+}
+
 // The address of the byte at `offset` of a text document: where it is held.
 const char *heldAt(const PaneDocument &doc, qint64 offset)
 {
@@ -64,6 +93,7 @@ const char *heldAt(const PaneDocument &doc, qint64 offset)
 class TestPaneDocument : public QObject {
     Q_OBJECT
 private slots:
+    void lineBreakRulesReadWordsLikeBytes();
     void shownText_data();
     void shownText();
     void formsSwitchWithoutTouchingTheBytes();
@@ -76,6 +106,48 @@ private slots:
     void plainLinesTakeTheRowsTheyNeed();
     void chunksMadeReadyOnTheSupplysThread();
 };
+
+// The line-break scans look at eight bytes at a time: breaks and other control
+// characters at every place in and across those words, at every alignment, read as
+// the byte-by-byte rules read them.
+void TestPaneDocument::lineBreakRulesReadWordsLikeBytes()
+{
+    const QList<QByteArray> fixed = {"",
+                                     "\r",
+                                     "\n",
+                                     "\r\n",
+                                     "\n\r",
+                                     "\r\r\n",
+                                     "\r\n\n",
+                                     "abcdefg\r\nabcdefg",
+                                     "abcdefgh\r",
+                                     "abcdefgh\n",
+                                     "abcdefg\r",
+                                     "abcdefg\n",
+                                     "\t\x0b\x0c\x0e abcdefgh\r\n",
+                                     "\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\r\n",
+                                     QByteArray(64, 'x') + "\r\n" + QByteArray(62, 'y')};
+    const char alphabet[] = {'\r', '\n', '\t', '\x0c', '\x0e', 'a', ' ', '\x7f', '\x80', '\xff'};
+    QList<QByteArray> cases = fixed;
+    QRandomGenerator random(20261216);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray bytes(random.bounded(40), Qt::Uninitialized);
+        // Mostly plain, so that whole words pass without a break.
+        for (char &c : bytes)
+            c = random.bounded(4) ? 'a' : alphabet[random.bounded(int(sizeof alphabet))];
+        cases.append(bytes);
+    }
+    for (const QByteArray &bytes : std::as_const(cases)) {
+        for (int shift = 0; shift < 8; ++shift) {
+            const QByteArray placed = QByteArray(shift, 'z') + bytes;
+            const QByteArrayView view = QByteArrayView(placed).sliced(shift);
+            QCOMPARE(PaneText::isNormalised(view), normalisedAsItIs(view));
+            QByteArray out(2 * view.size(), Qt::Uninitialized);
+            out.truncate(PaneText::normaliseLineBreaksInto(view, out.data()) - out.constData());
+            QCOMPARE(out, normalisedByHand(view));
+        }
+    }
+}
 
 void TestPaneDocument::shownText_data()
 {

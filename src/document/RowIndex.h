@@ -23,6 +23,8 @@ public:
     // Walks on for at most `budget` shown bytes; true when the walk has caught up.
     bool extend(qint64 budget);
     bool caughtUp() const;
+    // Where the walk stands: everything before it has been walked.
+    qint64 walkedTo() const { return m_state.i; }
     // Rows whose start the walk has found.
     qint64 knownRows() const { return m_rows; }
 

@@ -23,8 +23,15 @@ constexpr int kFrameMs = 16; // about sixty frames a second
 constexpr qint64 kWalkBusyNs = 1'000'000;
 constexpr qint64 kWalkIdleNs = 8'000'000;
 constexpr qint64 kWalkPiece = qint64(64) << 10;
+// What a walk is taken to cover until one has been timed, on the slow side (bytes/ns).
+constexpr double kWalkRateGuess = 0.1;
+// A walk shorter than this tells too little of its rate.
+constexpr qint64 kWalkTimedNs = 200'000;
 // A front cut looks for a row start in this much of a walk at most.
 constexpr qint64 kCutWalk = qint64(8) << 20;
+// Arrivals at any pane of the window's thread: a pane that is quiet itself must not
+// take the larger budget while the other one, and the relay with it, are busy.
+quint64 s_arrivals = 0;
 
 QFont paneFont()
 {
@@ -46,7 +53,8 @@ bool isWordByte(uchar c)
 } // namespace
 
 ReceivePane::ReceivePane(QWidget *parent)
-    : QAbstractScrollArea(parent), m_rows(m_doc, m_metrics.widths()), m_input(new PaneInput(*this))
+    : QAbstractScrollArea(parent), m_rows(m_doc, m_metrics.widths()), m_input(new PaneInput(*this)),
+      m_walkBytesPerNs(kWalkRateGuess)
 {
     ReceivePaneAccessible::install();
     setFont(paneFont());
@@ -83,9 +91,10 @@ ReceivePane::~ReceivePane()
 }
 
 // The arrival's whole cost here: a frame is asked for.
-void ReceivePane::appended(qint64)
+void ReceivePane::appended(qint64 oldSize)
 {
-    m_arrivedSinceSync = true;
+    ++s_arrivals;
+    m_arrivedBytes += m_doc.size() - oldSize;
     scheduleSync();
 }
 
@@ -188,10 +197,21 @@ void ReceivePane::syncView()
     ensureWidth();
     QElapsedTimer spent;
     spent.start();
-    const qint64 budget = m_arrivedSinceSync ? kWalkBusyNs : kWalkIdleNs;
-    m_arrivedSinceSync = false;
+    const bool busy = s_arrivals != m_arrivalsAtSync;
+    qint64 budget = busy ? kWalkBusyNs : kWalkIdleNs;
+    // A flood into this pane outruns what a busy frame's walk covers: the walk then
+    // waits for a quiet frame rather than take time from the traffic for nothing, and
+    // the scroll bar goes by the estimate meanwhile.
+    if (busy && double(m_arrivedBytes) > m_walkBytesPerNs * double(kWalkBusyNs))
+        budget = 0;
+    m_arrivalsAtSync = s_arrivals;
+    m_arrivedBytes = 0;
+    const qint64 from = m_rows.walkedTo();
     while (!m_rows.caughtUp() && spent.nsecsElapsed() < budget)
         m_rows.extend(kWalkPiece);
+    const qint64 took = spent.nsecsElapsed();
+    if (took >= kWalkTimedNs && m_rows.walkedTo() > from)
+        m_walkBytesPerNs = double(m_rows.walkedTo() - from) / double(took);
     if (!m_rows.caughtUp())
         scheduleSync(); // the walk goes on next frame
     syncScrollBar();

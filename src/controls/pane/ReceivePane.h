@@ -137,7 +137,10 @@ private:
     qint64 m_keepTopOffset = -1;
     bool m_follow = true;
     bool m_syncPending = false;
-    bool m_arrivedSinceSync = false; // traffic flows: the walk takes the smaller budget
+    quint64 m_arrivalsAtSync =
+        0;                     // of every pane's: traffic flows, the walk takes the smaller budget
+    qint64 m_arrivedBytes = 0; // into this pane since the last frame
+    double m_walkBytesPerNs;   // as the last walk long enough to tell went
     bool m_syncing = false;
     bool m_painting = false;
 };
