@@ -93,7 +93,7 @@ const char *heldAt(const PaneDocument &doc, qint64 offset)
 class TestPaneDocument : public QObject {
     Q_OBJECT
 private slots:
-    void lineBreakRulesReadWordsLikeBytes();
+    void lineBreakScansAgreeWithTheByteRules();
     void shownText_data();
     void shownText();
     void formsSwitchWithoutTouchingTheBytes();
@@ -107,10 +107,10 @@ private slots:
     void chunksMadeReadyOnTheSupplysThread();
 };
 
-// The line-break scans look at eight bytes at a time: breaks and other control
-// characters at every place in and across those words, at every alignment, read as
-// the byte-by-byte rules read them.
-void TestPaneDocument::lineBreakRulesReadWordsLikeBytes()
+// The line-break scans look at sixteen bytes at a time: breaks and other control
+// characters at every place in and across those blocks and in the few bytes after
+// them, at every alignment, read as the byte-by-byte rules read them.
+void TestPaneDocument::lineBreakScansAgreeWithTheByteRules()
 {
     const QList<QByteArray> fixed = {"",
                                      "\r",
@@ -127,18 +127,21 @@ void TestPaneDocument::lineBreakRulesReadWordsLikeBytes()
                                      "\t\x0b\x0c\x0e abcdefgh\r\n",
                                      "\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\r\n",
                                      QByteArray(64, 'x') + "\r\n" + QByteArray(62, 'y')};
-    const char alphabet[] = {'\r', '\n', '\t', '\x0c', '\x0e', 'a', ' ', '\x7f', '\x80', '\xff'};
+    // Mostly plain bytes and CR LF pairs, so that many texts are normalised and whole
+    // blocks pass without a break; now and then a lone or swapped break.
+    const QList<QByteArray> pieces = {"a",    "a",    "a",    "a",    "a",    "a",
+                                      "\r\n", "\r\n", "\t",   "\x0c", "\x0e", " ",
+                                      "\x7f", "\x80", "\xff", "\r",   "\n",   "\n\r"};
     QList<QByteArray> cases = fixed;
     QRandomGenerator random(20261216);
     for (int i = 0; i < 3000; ++i) {
-        QByteArray bytes(random.bounded(40), Qt::Uninitialized);
-        // Mostly plain, so that whole words pass without a break.
-        for (char &c : bytes)
-            c = random.bounded(4) ? 'a' : alphabet[random.bounded(int(sizeof alphabet))];
+        QByteArray bytes;
+        for (int n = random.bounded(48); n > 0; --n)
+            bytes += pieces[random.bounded(int(pieces.size()) - (i % 2 ? 3 : 0))];
         cases.append(bytes);
     }
     for (const QByteArray &bytes : std::as_const(cases)) {
-        for (int shift = 0; shift < 8; ++shift) {
+        for (int shift = 0; shift < 16; ++shift) {
             const QByteArray placed = QByteArray(shift, 'z') + bytes;
             const QByteArrayView view = QByteArrayView(placed).sliced(shift);
             QCOMPARE(PaneText::isNormalised(view), normalisedAsItIs(view));

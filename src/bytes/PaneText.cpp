@@ -1,41 +1,53 @@
 #include "bytes/PaneText.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <QtAlgorithms>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace PaneText {
 
 namespace {
 
-constexpr quint64 kOnes = 0x0101010101010101ULL;
+// Bit k set where byte k of the sixteen from p is a CR, and where it is an LF.
+struct Breaks {
+    quint32 cr;
+    quint32 lf;
+};
 
-// Whether any of the eight bytes is below n (n <= 128), exactly: without a byte
-// below n no subtraction borrows.
-bool anyBelow(quint64 word, quint64 n)
+Breaks breaksIn16(const char *p)
 {
-    return ((word - kOnes * n) & ~word & (kOnes * 0x80)) != 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return {quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))),
+            quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))};
+#else
+    Breaks b{0, 0};
+    for (int k = 0; k < 16; ++k) {
+        b.cr |= quint32(p[k] == '\r') << k;
+        b.lf |= quint32(p[k] == '\n') << k;
+    }
+    return b;
+#endif
 }
 
-// The first CR or LF from p on, or end. Lines in a flood are short, so this looks
-// at eight bytes at a time where memchr per kind of break would pay its call twice
-// per line.
+// The first CR or LF from p on, or end. Lines in a flood are short: sixteen bytes
+// are looked at in one step, where memchr for each kind of break would pay its call
+// twice per line.
 const char *nextBreak(const char *p, const char *end)
 {
-    for (;;) {
-        for (quint64 word; end - p >= 8; p += 8) {
-            std::memcpy(&word, p, sizeof word);
-            if (anyBelow(word, '\r' + 1))
-                break;
-        }
-        // Eight bytes with a control character among them, or the last few.
-        for (const char *stop = p + std::min<std::ptrdiff_t>(8, end - p); p < stop; ++p) {
-            if (*p == '\r' || *p == '\n')
-                return p;
-        }
-        if (p == end)
-            return end;
+    for (; end - p >= 16; p += 16) {
+        const Breaks b = breaksIn16(p);
+        if (const quint32 any = b.cr | b.lf)
+            return p + qCountTrailingZeroBits(any);
     }
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n')
+            return p;
+    }
+    return end;
 }
 
 } // namespace
@@ -84,18 +96,25 @@ char *normaliseLineBreaksInto(QByteArrayView bytes, char *out)
     return out;
 }
 
-// Every CR is followed by an LF and every LF follows a CR: each break found must be
-// a CR with its LF, which is then passed over.
+// Every CR is followed by an LF and every LF follows a CR: the LFs of sixteen bytes
+// sit exactly one place after their CRs, without a branch per line.
 bool isNormalised(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
-        return true;
-    const char *end = bytes.data() + bytes.size();
-    for (const char *p = nextBreak(bytes.data(), end); p < end; p = nextBreak(p + 2, end)) {
-        if (*p != '\r' || p + 1 == end || p[1] != '\n')
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    quint32 carry = 0; // a CR that ended the last sixteen: its LF comes first here
+    for (; n >= 16; p += 16, n -= 16) {
+        const Breaks b = breaksIn16(p);
+        if (b.lf != (((b.cr << 1) | carry) & 0xFFFF))
             return false;
+        carry = b.cr >> 15;
     }
-    return true;
+    for (qsizetype k = 0; k < n; ++k) {
+        if ((p[k] == '\n') != (carry != 0))
+            return false;
+        carry = p[k] == '\r';
+    }
+    return carry == 0;
 }
 
 } // namespace PaneText
