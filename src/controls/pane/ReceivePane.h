@@ -137,8 +137,9 @@ private:
     qint64 m_keepTopOffset = -1;
     bool m_follow = true;
     bool m_syncPending = false;
-    quint64 m_arrivalsAtSync =
-        0;                     // of every pane's: traffic flows, the walk takes the smaller budget
+    // Arrivals at every pane when this one's last frame ran: when they moved on,
+    // traffic flows and the walk takes the smaller budget.
+    quint64 m_arrivalsAtSync = 0;
     qint64 m_arrivedBytes = 0; // into this pane since the last frame
     double m_walkBytesPerNs;   // as the last walk long enough to tell went
     bool m_syncing = false;
