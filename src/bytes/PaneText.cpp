@@ -96,13 +96,19 @@ char *normaliseLineBreaksInto(QByteArrayView bytes, char *out)
     return out;
 }
 
-// Every CR is followed by an LF and every LF follows a CR: the LFs of sixteen bytes
-// sit exactly one place after their CRs, without a branch per line.
 bool isNormalised(QByteArrayView bytes)
 {
-    const char *p = bytes.data();
-    qsizetype n = bytes.size();
-    quint32 carry = 0; // a CR that ended the last sixteen: its LF comes first here
+    bool pendingCR = false;
+    return continuesNormalised(bytes, pendingCR) && !pendingCR;
+}
+
+// The LFs of sixteen bytes sit exactly one place after their CRs: checked without a
+// branch per line.
+bool continuesNormalised(QByteArrayView piece, bool &pendingCR)
+{
+    const char *p = piece.data();
+    qsizetype n = piece.size();
+    quint32 carry = pendingCR ? 1 : 0; // a CR that ended the last sixteen
     for (; n >= 16; p += 16, n -= 16) {
         const Breaks b = breaksIn16(p);
         if (b.lf != (((b.cr << 1) | carry) & 0xFFFF))
@@ -114,7 +120,8 @@ bool isNormalised(QByteArrayView bytes)
             return false;
         carry = p[k] == '\r';
     }
-    return carry == 0;
+    pendingCR = carry != 0;
+    return true;
 }
 
 } // namespace PaneText

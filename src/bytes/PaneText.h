@@ -19,5 +19,9 @@ char *normaliseLineBreaksInto(QByteArrayView bytes, char *out);
 
 // True when every CR is followed by LF and every LF follows a CR.
 bool isNormalised(QByteArrayView bytes);
+// The same over a text given in pieces, one call each: `pendingCR` (false before the
+// first) carries a CR that ended the last piece, whose LF must start this one. The
+// whole is normalised when every call returned true and no CR is pending at the end.
+bool continuesNormalised(QByteArrayView piece, bool &pendingCR);
 
 } // namespace PaneText

@@ -231,37 +231,16 @@ bool PaneDocument::normalised()
     // Known again after the first look: only the text stretches hold line breaks.
     bool ok = true;
     bool pendingCR = false;
-    char prev = 'x';
     for (size_t s = 0; s < m_stretches.size() && ok; ++s) {
         const Stretch &st = m_stretches[s];
         if (st.depth > 0) {
+            // No line break in the hex display form: a CR before it has lost its LF.
             ok = !pendingCR;
-            prev = 'x';
             pendingCR = false;
             continue;
         }
         forEachPiece(st.shown, shownEnd(s), [&](QByteArrayView piece) {
-            if (!ok || piece.isEmpty())
-                return;
-            if ((pendingCR && piece[0] != '\n') || (piece[0] == '\n' && prev != '\r')) {
-                ok = false;
-                return;
-            }
-            const char *data = piece.data();
-            const char *end = data + piece.size();
-            for (const char *p = data;
-                 (p = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)))); ++p) {
-                if (p + 1 < end && p[1] != '\n')
-                    ok = false;
-            }
-            for (const char *p = data + 1;
-                 p < end && (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))));
-                 ++p) {
-                if (p[-1] != '\r')
-                    ok = false;
-            }
-            prev = piece.back();
-            pendingCR = prev == '\r';
+            ok = ok && PaneText::continuesNormalised(piece, pendingCR);
         });
     }
     ok = ok && !pendingCR;
