@@ -12,13 +12,18 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -141,6 +146,45 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
     return run.out + run.err;
 }
 
+// Copies what a named pipe carries into a file, from start() until the pipe's writer
+// closes it. Started at the latest when it goes, so a writer stuck on the pipe is freed.
+class PipeReader {
+public:
+    PipeReader(const QString &pipe, const QString &file)
+        : m_thread([this, pipe, file] {
+              m_go.acquire();
+              QFile in(pipe), out(file);
+              if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+                  !out.open(QIODevice::WriteOnly))
+                  return;
+              QByteArray buffer(1 << 16, Qt::Uninitialized);
+              for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
+                  out.write(buffer.constData(), n);
+          })
+    {
+    }
+    ~PipeReader()
+    {
+        start();
+        wait();
+    }
+    void start()
+    {
+        if (!m_started.exchange(true))
+            m_go.release();
+    }
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    QSemaphore m_go;
+    std::atomic<bool> m_started{false};
+    std::thread m_thread;
+};
+
 // A bridge on loopback whose capture runs into a file of a folder of its own.
 struct CapturedRig {
     explicit CapturedRig(const char *name, qint64 fileLimit = Capture::kDefaultFileLimit)
@@ -170,6 +214,7 @@ private slots:
     void rebindStartsTheNextFile();
     void fullDisk();
     void removedFolder();
+    void tcpFloodWaitsForAFileBehind();
 };
 
 // What fullDisk runs in its child, under the file size limit.
@@ -566,6 +611,61 @@ void TestCapture::removedFolder()
     QVERIFY(rig.view.bound());
     QTest::qWait(300);
     QCOMPARE(rig.alerts.texts.size(), 1);
+}
+
+void TestCapture::tcpFloodWaitsForAFileBehind()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a named pipe");
+#else
+    // The file is a named pipe that nobody reads yet, so the writer cannot get on. A
+    // client's flood of more than the writer's queue holds waits in its connection
+    // while the UDP side goes on; once the pipe is read, every byte is in the file.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.pcapng"));
+    const QString file = dir.filePath(QStringLiteral("read.pcapng"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    PipeReader reader(pipe, file);
+    BridgeRig rig;
+    // However the test ends, the pipe is read before the rig goes, freeing the writer.
+    const auto freeWriter = qScopeGuard([&] { reader.start(); });
+    rig.options.values.inboundTcp = InboundTcp::Ignore; // told and captured, not relayed
+    rig.bridge->startCapture(pipe);
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+
+    const qint64 total = CaptureWriter::kQueueLimit + (16 << 20);
+    const QByteArray flood = QByteArray("0123456789abcdef").repeated(total / 16);
+    a->write(flood);
+    const auto told = [&] { return rig.counters.value(Counter::TcpIn); };
+    QTRY_VERIFY_WITH_TIMEOUT(told() >= CaptureWriter::kBehindAt, 30000);
+    for (qint64 last = -1; told() != last;) {
+        last = told();
+        QTest::qWait(300);
+    }
+    QVERIFY2(told() < CaptureWriter::kQueueLimit, QByteArray::number(told()).constData());
+    QVERIFY2(rig.sendDatagram(kZeros), rig.failure());
+    QCOMPARE(receivedFrom(a, kZeros.size()), kZeros);
+
+    reader.start();
+    QTRY_COMPARE_WITH_TIMEOUT(told(), total, 60000);
+    const quint16 port = a->localPort();
+    rig.bridge->binding().unbind();
+    rig.bridge->capture().stop();
+    reader.wait();
+    QCOMPARE(rig.alerts.texts, QStringList());
+
+    QByteArray warnings;
+    qint64 inFile = 0;
+    for (const auto &row :
+         fields(file, QStringLiteral("tcp.len > 0 && tcp.srcport == %1").arg(port),
+                {QStringLiteral("tcp.len")}, &warnings))
+        inFile += row.value(0).toLongLong();
+    QCOMPARE(inFile, total);
+    QCOMPARE(faults(file), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+#endif
 }
 
 int main(int argc, char *argv[])

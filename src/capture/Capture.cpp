@@ -110,6 +110,11 @@ void Capture::lifecycle(const ConnectionEvent &event)
     m_writer->push(record);
 }
 
+bool Capture::behind() const
+{
+    return m_inSession && m_writer->behind();
+}
+
 void Capture::failed(const QString &message)
 {
     // Also when the user stopped it meanwhile: the file is not what it was meant to be.

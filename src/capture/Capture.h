@@ -47,6 +47,7 @@ public:
 
     void traffic(const TrafficEvent &event) override;
     void lifecycle(const ConnectionEvent &event) override;
+    bool behind() const override;
 
 signals:
     // Started, stopped, failed or moved on to another file.

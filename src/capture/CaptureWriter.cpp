@@ -117,6 +117,10 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
         m_queuedPayload += piece.size();
         bytes = bytes.sliced(piece.size());
     } while (!bytes.isEmpty());
+    if (m_queuedPayload >= kBehindAt && !m_behind.loadRelaxed()) {
+        m_behind.storeRelaxed(1);
+        filled = true;
+    }
     if (control || filled) {
         m_urgent = true;
         m_wake.wakeOne();
@@ -138,6 +142,7 @@ void CaptureWriter::run()
             m_ahead =
                 std::max(m_ahead, std::min(2 * qsizetype(taken.size()) + kSpareAhead, kMostChunks));
             m_queuedPayload = 0;
+            m_behind.storeRelaxed(0);
             m_dropping = false;
             stopping = m_stopping;
             m_room.wakeAll();

@@ -24,10 +24,14 @@ class QThread;
 // thread takes the queue when a chunk is full, or every tenth of a second, turns it into
 // blocks, writes them and gives the chunks back.
 //
-// The queue holds at most kQueueLimit bytes of payload. What finds it full waits up to
-// two seconds for the thread to take it; what still finds it full is not written: a
-// datagram is counted as dropped, TCP bytes leave a gap in their stream
-// (readers show the segment as not captured).
+// The queue holds at most kQueueLimit bytes of payload. From half of that on the writer
+// is behind() until the thread takes the queue, and the relay leaves TCP arrivals in
+// their connection meanwhile, so a TCP flood slows to the disk's pace without losing a
+// packet or holding up the window. What still finds the queue full (datagrams, which
+// cannot wait in the kernel for long, or the window's own sends) waits up to two seconds
+// for the thread to take it; what finds it full after that is not written: a datagram
+// is counted as dropped, TCP bytes leave a gap in their stream (readers show the
+// segment as not captured).
 //
 // Where the file system allows, the blocks go straight to the disk (direct writes, in
 // whole units from an aligned buffer), so the capture neither copies every byte once
@@ -47,6 +51,7 @@ public:
     };
 
     static constexpr qint64 kQueueLimit = qint64(64) << 20;
+    static constexpr qint64 kBehindAt = kQueueLimit / 2;
 
     CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart, qint64 monoAtStart,
                   Reports reports);
@@ -57,6 +62,9 @@ public:
 
     // From the thread that owns the writer; `bytes` is copied.
     void push(const CaptureRecord &record, QByteArrayView bytes = {});
+    // From any thread: kBehindAt is queued and the thread has not taken it yet. Never
+    // once the writer has failed.
+    bool behind() const { return m_behind.loadRelaxed() && !m_failed.loadRelaxed(); }
 
     // The file of a given number: the name itself first, then numbered before its suffix.
     static QString numbered(const QString &path, int number);
@@ -108,6 +116,7 @@ private:
     bool m_urgent = false; // woken: the thread takes the queue without waiting
     bool m_stopping = false;
     QAtomicInteger<int> m_failed = 0;
+    QAtomicInteger<int> m_behind = 0; // set under m_mutex, read without it
 
     // The writer thread's own.
     const QString m_path;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,14 +21,18 @@ const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端
 const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
 // Arrivals handled in one turn of the event loop before the window gets a turn.
 constexpr int kArrivalsPerTurn = 256;
+// How often connections held back for a sink look whether it has caught up.
+constexpr int kRoomCheckMs = 5;
 } // namespace
 
 RelayEngine::RelayEngine(const Collaborators &with, const Endpoints &endpoints, QObject *parent)
     : QObject(parent), m_p(with), m_endpoints(endpoints),
       // Filled once here, so that the first flood does not pay for touching new pages.
       m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, '\0'),
-      m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), '\0')
+      m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), '\0'), m_roomCheck(new QTimer(this))
 {
+    m_roomCheck->setInterval(kRoomCheckMs);
+    connect(m_roomCheck, &QTimer::timeout, this, &RelayEngine::lookForRoom);
     DirectRead::prepare(m_endpoints.TCPClient);
     for (int i = 0; i < kBatch; ++i)
         m_udpIn[i] = {m_udpBuffer.data() + qsizetype(i) * (kMaxArrival + 1), kMaxArrival + 1, 0,
@@ -56,9 +61,11 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
     qint64 waiting = -1;
     bool routed = false;
     bool forward = false;
+    bool behind = false;
     for (int n = 0; guard;) {
         qint64 size = 0;
-        if (n < kArrivalsPerTurn) {
+        behind = n < kArrivalsPerTurn && m_p.traffic->behind();
+        if (n < kArrivalsPerTurn && !behind) {
             char *slot = m_tcpBuffer.data() + qsizetype(pending) * kMaxArrival;
             size = takeArrival(socket, slot, waiting);
             if (size > 0) {
@@ -89,6 +96,10 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
             if (size > 0)
                 continue;
         }
+        if (behind) {
+            waitForRoom(guard, role);
+            break;
+        }
         // One resumption pending per socket: its read notifications call in turns of
         // their own, and a resumption for each of them would pile up turns that leave
         // the window's timers no room.
@@ -102,6 +113,27 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
         }
         break;
     }
+}
+
+void RelayEngine::waitForRoom(QTcpSocket *socket, Role role)
+{
+    for (const auto &waiting : std::as_const(m_waitingForRoom))
+        if (waiting.first == socket)
+            return;
+    m_waitingForRoom.append({socket, role});
+    if (!m_roomCheck->isActive())
+        m_roomCheck->start();
+}
+
+void RelayEngine::lookForRoom()
+{
+    if (m_p.traffic->behind())
+        return;
+    m_roomCheck->stop();
+    const auto waiting = std::exchange(m_waitingForRoom, {});
+    for (const auto &[socket, role] : waiting)
+        if (socket)
+            readTcp(socket, role);
 }
 
 bool RelayEngine::forwardsToUdp(QTcpSocket *socket, Role role)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <optional>
@@ -18,6 +19,7 @@ class CountedAlerts;
 class ForwardOptions;
 class Outlet;
 class QTcpSocket;
+class QTimer;
 class UdpListener;
 
 // Everything that arrives: told (shown, counted), then forwarded to the other side.
@@ -54,6 +56,9 @@ private:
     };
 
     void readTcp(QTcpSocket *socket, Role role);
+    // A sink is behind: the connection's arrivals stay in it until the sink catches up.
+    void waitForRoom(QTcpSocket *socket, Role role);
+    void lookForRoom();
     bool forwardsToUdp(QTcpSocket *socket, Role role);
     qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
     void tcpArrival(QByteArrayView chunk, const Connection &path);
@@ -78,6 +83,11 @@ private:
     std::array<SocketCalls::InDatagram, kBatch> m_udpIn;
     QHash<const QTcpSocket *, Held> m_held;
     QSet<const QTcpSocket *> m_resuming; // a read turn is scheduled for these
+    // Their arrivals wait for a sink that is behind; nothing of theirs has been lost.
+    // Qt keeps its one held byte and so stops announcing them, hence the look for room
+    // on a timer.
+    QList<std::pair<QPointer<QTcpSocket>, Role>> m_waitingForRoom;
+    QTimer *m_roomCheck;
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;

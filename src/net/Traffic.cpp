@@ -20,6 +20,14 @@ void Traffic::tell(Lifecycle what, const Connection &connection)
         m_sinks[i]->lifecycle(event);
 }
 
+bool Traffic::behind() const
+{
+    for (const TrafficSink *sink : m_sinks)
+        if (sink->behind())
+            return true;
+    return false;
+}
+
 Connection Traffic::connectionOf(const QAbstractSocket *socket)
 {
     return {{socket->localAddress().toIPv4Address(), socket->localPort()},

@@ -58,6 +58,9 @@ public:
     virtual void traffic(const TrafficEvent &event) = 0;
     // Most sinks count bytes and need not know when connections come and go.
     virtual void lifecycle(const ConnectionEvent &) {}
+    // A sink that has fallen far behind a flood: TCP arrivals wait in their connection
+    // (the peer slows down) until it has caught up. Asked once per arrival.
+    virtual bool behind() const { return false; }
 };
 
 // Where every byte in and out is told, to each sink in the order they were added:
@@ -71,6 +74,8 @@ public:
               QByteArrayView bytes);
     // A TCP connection opened or ended, told once each.
     void tell(Lifecycle what, const Connection &connection);
+    // Some sink is behind: TCP arrivals should wait.
+    bool behind() const;
 
     // A connected socket's two ends.
     static Connection connectionOf(const QAbstractSocket *socket);

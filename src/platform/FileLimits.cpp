@@ -5,6 +5,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 void ignoreFileSizeSignal()
 {
@@ -14,6 +15,10 @@ void ignoreFileSizeSignal()
 bool setDirectWrites(int fd, bool on)
 {
 #ifdef O_DIRECT
+    // On a pipe the same flag means something else (a packet per write).
+    struct stat about {};
+    if (on && (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)))
+        return false;
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0)
         return false;

@@ -7,6 +7,7 @@ void ignoreFileSizeSignal();
 // Writes through an open file go straight to the disk, not through the page cache,
 // where the system offers that (on = true), or through the cache again. Direct
 // writes need their memory, length and file position in whole kDirectAlign units.
-// False when the system or the file system has no such mode.
+// False when the system or the file system has no such mode, or the file is not a
+// regular one (a named pipe, a device).
 bool setDirectWrites(int fd, bool on);
 constexpr long long kDirectAlign = 4096;
