@@ -8,7 +8,9 @@
 #include "support/core/BridgeRig.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
@@ -215,6 +217,7 @@ private slots:
     void fullDisk();
     void removedFolder();
     void tcpFloodWaitsForAFileBehind();
+    void datagramFloodIsNeverHeldUp();
 };
 
 // What fullDisk runs in its child, under the file size limit.
@@ -664,6 +667,68 @@ void TestCapture::tcpFloodWaitsForAFileBehind()
         inFile += row.value(0).toLongLong();
     QCOMPARE(inFile, total);
     QCOMPARE(faults(file), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+#endif
+}
+
+void TestCapture::datagramFloodIsNeverHeldUp()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a named pipe");
+#else
+    // The same stuck writer, and datagrams relayed to a client, more than the queue
+    // holds (each is in it twice, in and out). Every one reaches the client and the
+    // loop never waits for the writer; the file has the first of them, those that found
+    // room, in order.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.pcapng"));
+    const QString file = dir.filePath(QStringLiteral("read.pcapng"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    PipeReader reader(pipe, file);
+    BridgeRig rig;
+    const auto freeWriter = qScopeGuard([&] { reader.start(); });
+    rig.bridge->startCapture(pipe);
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+
+    const int size = 8192;
+    const int count = int(CaptureWriter::kQueueLimit / size / 2) + 1000;
+    const auto datagram = [&](int i) { return QByteArray::number(i).rightJustified(size, '.'); };
+    QByteArray received;
+    qint64 expected = 0;
+    qint64 longestTurn = 0;
+    QElapsedTimer turn;
+    turn.start();
+    const QDeadlineTimer deadline(120000);
+    for (int sent = 0; received.size() < qint64(count) * size && !deadline.hasExpired();) {
+        for (; sent < count && expected - received.size() < 8 * size; ++sent) {
+            QVERIFY2(rig.sendDatagram(datagram(sent)), rig.failure());
+            expected += size;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        received += a->readAll();
+        longestTurn = std::max(longestTurn, turn.restart());
+    }
+    QCOMPARE(received.size(), qint64(count) * size);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(received.mid(qsizetype(i) * size, size), datagram(i));
+    // A wait for room would have lasted two seconds.
+    QVERIFY2(longestTurn < 1000, QByteArray::number(longestTurn).constData());
+    QCOMPARE(rig.alerts.texts, QStringList());
+
+    reader.start();
+    const quint16 source = rig.udpSource.localPort();
+    rig.bridge->binding().unbind();
+    rig.bridge->capture().stop();
+    reader.wait();
+    QByteArray warnings;
+    const auto rows = fields(file, QStringLiteral("udp.srcport == %1").arg(source),
+                             {QStringLiteral("udp.payload")}, &warnings);
+    QVERIFY2(rows.size() > count / 2 && rows.size() < count,
+             QByteArray::number(rows.size()).constData());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(QByteArray::fromHex(rows[i].value(0)), datagram(i));
     QCOMPARE(warnings, QByteArray());
 #endif
 }

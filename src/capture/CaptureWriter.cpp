@@ -77,9 +77,14 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
     CaptureRecord record = given;
     QMutexLocker lock(&m_mutex);
     const auto full = [&] { return m_queuedPayload + bytes.size() > kQueueLimit; };
-    if (record.kind == CaptureRecord::Kind::Bytes && full() && !m_dropping) {
-        // A burst the thread has not caught up with yet: wait a little for room rather
-        // than lose packets, but never for a disk that does not answer.
+    // The relay's traffic never waits here: TCP arrivals were held back in their
+    // connection well before the queue filled, and a datagram cannot wait in the
+    // kernel for long, so waiting for its room would lose it from the relay instead.
+    const bool relayed = record.cause == Cause::Arrival || record.cause == Cause::Relayed;
+    if (record.kind == CaptureRecord::Kind::Bytes && !relayed && full() && !m_dropping) {
+        // The window's own sends in a burst the thread has not caught up with yet: wait
+        // a little for room rather than lose packets, but never for a disk that does
+        // not answer.
         QDeadlineTimer deadline(kWaitForRoomMs);
         m_urgent = true;
         m_wake.wakeOne();

@@ -27,11 +27,12 @@ class QThread;
 // The queue holds at most kQueueLimit bytes of payload. From half of that on the writer
 // is behind() until the thread takes the queue, and the relay leaves TCP arrivals in
 // their connection meanwhile, so a TCP flood slows to the disk's pace without losing a
-// packet or holding up the window. What still finds the queue full (datagrams, which
-// cannot wait in the kernel for long, or the window's own sends) waits up to two seconds
-// for the thread to take it; what finds it full after that is not written: a datagram
-// is counted as dropped, TCP bytes leave a gap in their stream (readers show the
-// segment as not captured).
+// packet or holding up the window. A datagram flood cannot be slowed that way (the
+// kernel drops what waits too long), so what the relay carries is never held up here:
+// when it finds the queue full it is not written. The window's own sends that find it
+// full wait up to two seconds for the thread to take it first. What is not written
+// is counted as dropped for a datagram, and leaves a gap in its stream for TCP bytes
+// (readers show the segment as not captured).
 //
 // Where the file system allows, the blocks go straight to the disk (direct writes, in
 // whole units from an aligned buffer), so the capture neither copies every byte once
