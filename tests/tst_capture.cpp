@@ -216,8 +216,8 @@ private slots:
     void rebindStartsTheNextFile();
     void fullDisk();
     void removedFolder();
-    void tcpFloodWaitsForAFileBehind();
-    void datagramFloodIsNeverHeldUp();
+    void floodWaitsForAFileBehind_data();
+    void floodWaitsForAFileBehind();
 };
 
 // What fullDisk runs in its child, under the file size limit.
@@ -616,14 +616,23 @@ void TestCapture::removedFolder()
     QCOMPARE(rig.alerts.texts.size(), 1);
 }
 
-void TestCapture::tcpFloodWaitsForAFileBehind()
+void TestCapture::floodWaitsForAFileBehind_data()
+{
+    QTest::addColumn<bool>("fromTcp");
+    QTest::newRow("TCP arrivals") << true;
+    QTest::newRow("datagrams relayed to a client") << false;
+}
+
+void TestCapture::floodWaitsForAFileBehind()
 {
 #ifndef Q_OS_UNIX
     QSKIP("needs a named pipe");
 #else
     // The file is a named pipe that nobody reads yet, so the writer cannot get on. A
-    // client's flood of more than the writer's queue holds waits in its connection
-    // while the UDP side goes on; once the pipe is read, every byte is in the file.
+    // flood of more than the writer's queue holds (a relayed datagram is in it twice)
+    // waits where it is, the loop turning all the while; once the pipe is read, all of
+    // it goes through and every byte is in the file.
+    QFETCH(bool, fromTcp);
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("pipe.pcapng"));
     const QString file = dir.filePath(QStringLiteral("read.pcapng"));
@@ -632,103 +641,84 @@ void TestCapture::tcpFloodWaitsForAFileBehind()
     BridgeRig rig;
     // However the test ends, the pipe is read before the rig goes, freeing the writer.
     const auto freeWriter = qScopeGuard([&] { reader.start(); });
-    rig.options.values.inboundTcp = InboundTcp::Ignore; // told and captured, not relayed
-    rig.bridge->startCapture(pipe);
-    QVERIFY2(rig.bind(Role::Server), rig.failure());
-    QTcpSocket *a = rig.addClient();
-    QVERIFY2(a, rig.failure());
-
-    const qint64 total = CaptureWriter::kQueueLimit + (16 << 20);
-    const QByteArray flood = QByteArray("0123456789abcdef").repeated(total / 16);
-    a->write(flood);
-    const auto told = [&] { return rig.counters.value(Counter::TcpIn); };
-    QTRY_VERIFY_WITH_TIMEOUT(told() >= CaptureWriter::kBehindAt, 30000);
-    for (qint64 last = -1; told() != last;) {
-        last = told();
-        QTest::qWait(300);
-    }
-    QVERIFY2(told() < CaptureWriter::kQueueLimit, QByteArray::number(told()).constData());
-    QVERIFY2(rig.sendDatagram(kZeros), rig.failure());
-    QCOMPARE(receivedFrom(a, kZeros.size()), kZeros);
-
-    reader.start();
-    QTRY_COMPARE_WITH_TIMEOUT(told(), total, 60000);
-    const quint16 port = a->localPort();
-    rig.bridge->binding().unbind();
-    rig.bridge->capture().stop();
-    reader.wait();
-    QCOMPARE(rig.alerts.texts, QStringList());
-
-    QByteArray warnings;
-    qint64 inFile = 0;
-    for (const auto &row :
-         fields(file, QStringLiteral("tcp.len > 0 && tcp.srcport == %1").arg(port),
-                {QStringLiteral("tcp.len")}, &warnings))
-        inFile += row.value(0).toLongLong();
-    QCOMPARE(inFile, total);
-    QCOMPARE(faults(file), QByteArray());
-    QCOMPARE(warnings, QByteArray());
-#endif
-}
-
-void TestCapture::datagramFloodIsNeverHeldUp()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("needs a named pipe");
-#else
-    // The same stuck writer, and datagrams relayed to a client, more than the queue
-    // holds (each is in it twice, in and out). Every one reaches the client and the
-    // loop never waits for the writer; the file has the first of them, those that found
-    // room, in order.
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("pipe.pcapng"));
-    const QString file = dir.filePath(QStringLiteral("read.pcapng"));
-    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    PipeReader reader(pipe, file);
-    BridgeRig rig;
-    const auto freeWriter = qScopeGuard([&] { reader.start(); });
+    rig.options.values.inboundTcp = InboundTcp::Ignore; // TCP arrivals told, not relayed
     rig.bridge->startCapture(pipe);
     QVERIFY2(rig.bind(Role::Server), rig.failure());
     QTcpSocket *a = rig.addClient();
     QVERIFY2(a, rig.failure());
 
     const int size = 8192;
-    const int count = int(CaptureWriter::kQueueLimit / size / 2) + 1000;
-    const auto datagram = [&](int i) { return QByteArray::number(i).rightJustified(size, '.'); };
-    QByteArray received;
-    qint64 expected = 0;
+    const int count = int(CaptureWriter::kQueueLimit / size);
+    const auto piece = [&](int i) { return QByteArray::number(i).rightJustified(size, '.'); };
+    const auto told = [&] { return rig.counters.value(fromTcp ? Counter::TcpIn : Counter::UdpIn); };
+    QByteArray atClient;
+    int sent = 0;
     qint64 longestTurn = 0;
-    QElapsedTimer turn;
-    turn.start();
-    const QDeadlineTimer deadline(120000);
-    for (int sent = 0; received.size() < qint64(count) * size && !deadline.hasExpired();) {
-        for (; sent < count && expected - received.size() < 8 * size; ++sent) {
-            QVERIFY2(rig.sendDatagram(datagram(sent)), rig.failure());
-            expected += size;
+    // Pieces sent as the bridge takes them, a few ahead (as a device that waits for
+    // answers would); `held` ends the run once nothing was taken for a second.
+    const auto run = [&](bool held) {
+        QElapsedTimer turn, quiet;
+        turn.start();
+        quiet.start();
+        const QDeadlineTimer deadline(120000);
+        for (qint64 last = told(); told() < qint64(count) * size && !deadline.hasExpired();) {
+            for (; sent < count && qint64(sent) * size - told() < 8 * size; ++sent) {
+                if (fromTcp)
+                    a->write(piece(sent));
+                else if (!rig.sendDatagram(piece(sent)))
+                    return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            atClient += a->readAll();
+            longestTurn = std::max(longestTurn, turn.restart());
+            if (told() != last) {
+                last = told();
+                quiet.restart();
+            } else if (held && quiet.elapsed() > 1000) {
+                return;
+            }
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        received += a->readAll();
-        longestTurn = std::max(longestTurn, turn.restart());
-    }
-    QCOMPARE(received.size(), qint64(count) * size);
-    for (int i = 0; i < count; ++i)
-        QCOMPARE(received.mid(qsizetype(i) * size, size), datagram(i));
+    };
+    run(true);
+    QVERIFY2(told() >= CaptureWriter::kBehindAt / (fromTcp ? 1 : 2) - 8 * size &&
+                 told() < qint64(count) * size,
+             QByteArray::number(told()).constData());
     // A wait for room would have lasted two seconds.
     QVERIFY2(longestTurn < 1000, QByteArray::number(longestTurn).constData());
-    QCOMPARE(rig.alerts.texts, QStringList());
 
     reader.start();
+    run(false);
+    QCOMPARE(told(), qint64(count) * size);
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += piece(i);
+    if (!fromTcp) {
+        atClient += receivedFrom(a, int(all.size() - atClient.size()));
+        QVERIFY(atClient == all);
+    }
+    const quint16 port = a->localPort();
     const quint16 source = rig.udpSource.localPort();
     rig.bridge->binding().unbind();
     rig.bridge->capture().stop();
     reader.wait();
+    QCOMPARE(rig.alerts.texts, QStringList());
+
     QByteArray warnings;
-    const auto rows = fields(file, QStringLiteral("udp.srcport == %1").arg(source),
-                             {QStringLiteral("udp.payload")}, &warnings);
-    QVERIFY2(rows.size() > count / 2 && rows.size() < count,
-             QByteArray::number(rows.size()).constData());
-    for (int i = 0; i < rows.size(); ++i)
-        QCOMPARE(QByteArray::fromHex(rows[i].value(0)), datagram(i));
+    qint64 tcpInFile = 0;
+    const QString tcpFilter = fromTcp ? QStringLiteral("tcp.len > 0 && tcp.srcport == %1")
+                                      : QStringLiteral("tcp.len > 0 && tcp.dstport == %1");
+    for (const auto &row :
+         fields(file, tcpFilter.arg(port), {QStringLiteral("tcp.len")}, &warnings))
+        tcpInFile += row.value(0).toLongLong();
+    QCOMPARE(tcpInFile, all.size());
+    if (!fromTcp) {
+        const auto rows = fields(file, QStringLiteral("udp.srcport == %1").arg(source),
+                                 {QStringLiteral("udp.payload")}, &warnings);
+        QCOMPARE(rows.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(QByteArray::fromHex(rows[i].value(0)), piece(i));
+    }
+    QCOMPARE(faults(file), QByteArray());
     QCOMPARE(warnings, QByteArray());
 #endif
 }

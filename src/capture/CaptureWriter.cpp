@@ -77,9 +77,9 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
     CaptureRecord record = given;
     QMutexLocker lock(&m_mutex);
     const auto full = [&] { return m_queuedPayload + bytes.size() > kQueueLimit; };
-    // The relay's traffic never waits here: TCP arrivals were held back in their
-    // connection well before the queue filled, and a datagram cannot wait in the
-    // kernel for long, so waiting for its room would lose it from the relay instead.
+    // The relay's traffic never waits here: it holds its arrivals back before the queue
+    // is full, and a wait here would hold up the window and, for datagrams, lose them
+    // from the relay in the system's buffer instead.
     const bool relayed = record.cause == Cause::Arrival || record.cause == Cause::Relayed;
     if (record.kind == CaptureRecord::Kind::Bytes && !relayed && full() && !m_dropping) {
         // The window's own sends in a burst the thread has not caught up with yet: wait

@@ -18,21 +18,21 @@
 
 class QThread;
 
-// Writes the capture's files on a thread of its own, so the relay never waits for the
-// disk: records are queued under a lock into chunks of a megabyte that the thread has
+// Writes the capture's files on a thread of its own, so the relay's thread never waits
+// for a write: records are queued under a lock into chunks of a megabyte that the thread has
 // touched before (so the relay never pays for the first write to new memory), and the
 // thread takes the queue when a chunk is full, or every tenth of a second, turns it into
 // blocks, writes them and gives the chunks back.
 //
-// The queue holds at most kQueueLimit bytes of payload. From half of that on the writer
-// is behind() until the thread takes the queue, and the relay leaves TCP arrivals in
-// their connection meanwhile, so a TCP flood slows to the disk's pace without losing a
-// packet or holding up the window. A datagram flood cannot be slowed that way (the
-// kernel drops what waits too long), so what the relay carries is never held up here:
-// when it finds the queue full it is not written. The window's own sends that find it
-// full wait up to two seconds for the thread to take it first. What is not written
-// is counted as dropped for a datagram, and leaves a gap in its stream for TCP bytes
-// (readers show the segment as not captured).
+// The queue holds at most kQueueLimit bytes of payload. Short of that, from kBehindAt
+// on, the writer is behind() until the thread takes the queue, and the relay leaves its
+// arrivals where they are meanwhile (in their TCP connection, in the system's buffer
+// for datagrams): a flood slows to the disk's pace without holding up the window.
+// What the relay carries never waits here: should it still find the queue full, it is
+// not written. The window's own sends that find it full wait up to two seconds for the
+// thread to take it first. What is not written is counted as dropped for a datagram,
+// and leaves a gap in its stream for TCP bytes (readers show the segment as not
+// captured).
 //
 // Where the file system allows, the blocks go straight to the disk (direct writes, in
 // whole units from an aligned buffer), so the capture neither copies every byte once
@@ -52,7 +52,9 @@ public:
     };
 
     static constexpr qint64 kQueueLimit = qint64(64) << 20;
-    static constexpr qint64 kBehindAt = kQueueLimit / 2;
+    // Room left for what the relay has read before it looks again (a batch of arrivals,
+    // in and out) and for the window's sends.
+    static constexpr qint64 kBehindAt = kQueueLimit - (qint64(8) << 20);
 
     CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart, qint64 monoAtStart,
                   Reports reports);

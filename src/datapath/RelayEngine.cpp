@@ -121,6 +121,11 @@ void RelayEngine::waitForRoom(QTcpSocket *socket, Role role)
         if (waiting.first == socket)
             return;
     m_waitingForRoom.append({socket, role});
+    startLookingForRoom();
+}
+
+void RelayEngine::startLookingForRoom()
+{
     if (!m_roomCheck->isActive())
         m_roomCheck->start();
 }
@@ -134,6 +139,8 @@ void RelayEngine::lookForRoom()
     for (const auto &[socket, role] : waiting)
         if (socket)
             readTcp(socket, role);
+    if (std::exchange(m_udpWaitsForRoom, false))
+        IdUDPServerUDPRead();
 }
 
 bool RelayEngine::forwardsToUdp(QTcpSocket *socket, Role role)
@@ -227,7 +234,14 @@ void RelayEngine::IdUDPServerUDPRead()
     udp.setAnnouncing(false);
     m_udpTargetKnown = false;
     const Address4 local = udp.local();
+    bool behind = false;
     for (int n = 0; n < kArrivalsPerTurn && udp.session() == session;) {
+        // What the system holds for the listener waits there while a sink catches up:
+        // a sender that waits for answers slows down, a flood loses only what
+        // overflows the system's buffer, as it would with any slow reader.
+        behind = m_p.traffic->behind();
+        if (behind)
+            break;
         const int wanted = std::min(kBatch, kArrivalsPerTurn - n);
         const int taken = udp.receive(m_udpIn.data(), wanted);
         // A box may close the listener; what it held is gone with it.
@@ -241,9 +255,15 @@ void RelayEngine::IdUDPServerUDPRead()
             break; // nothing more for now
     }
     flushTcp();
+    if (udp.session() != session)
+        return;
+    if (behind) {
+        m_udpWaitsForRoom = true;
+        startLookingForRoom();
+        return;
+    }
     // More left after this turn: the level-triggered notifier calls again.
-    if (udp.session() == session)
-        udp.setAnnouncing(true);
+    udp.setAnnouncing(true);
 }
 
 void RelayEngine::flushTcp()

@@ -58,6 +58,7 @@ private:
     void readTcp(QTcpSocket *socket, Role role);
     // A sink is behind: the connection's arrivals stay in it until the sink catches up.
     void waitForRoom(QTcpSocket *socket, Role role);
+    void startLookingForRoom();
     void lookForRoom();
     bool forwardsToUdp(QTcpSocket *socket, Role role);
     qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
@@ -85,8 +86,9 @@ private:
     QSet<const QTcpSocket *> m_resuming; // a read turn is scheduled for these
     // Their arrivals wait for a sink that is behind; nothing of theirs has been lost.
     // Qt keeps its one held byte and so stops announcing them, hence the look for room
-    // on a timer.
+    // on a timer. The same for the UDP listener.
     QList<std::pair<QPointer<QTcpSocket>, Role>> m_waitingForRoom;
+    bool m_udpWaitsForRoom = false; // the listener's announcements are off meanwhile
     QTimer *m_roomCheck;
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.

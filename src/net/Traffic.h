@@ -58,8 +58,9 @@ public:
     virtual void traffic(const TrafficEvent &event) = 0;
     // Most sinks count bytes and need not know when connections come and go.
     virtual void lifecycle(const ConnectionEvent &) {}
-    // A sink that has fallen far behind a flood: TCP arrivals wait in their connection
-    // (the peer slows down) until it has caught up. Asked once per arrival.
+    // A sink that has fallen far behind a flood: arrivals wait where they are (in their
+    // TCP connection, in the system's buffer for the UDP listener) until it has caught
+    // up. Asked before each arrival or batch of datagrams.
     virtual bool behind() const { return false; }
 };
 
