@@ -148,6 +148,7 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
     return run.out + run.err;
 }
 
+#ifdef Q_OS_UNIX
 // Copies what a named pipe carries into a file, from start() until the pipe's writer
 // closes it. Started at the latest when it goes, so a writer stuck on the pipe is freed.
 class PipeReader {
@@ -187,6 +188,45 @@ private:
     std::thread m_thread;
 };
 
+// A bridge whose capture runs into a named pipe that nobody reads until reader.start(),
+// so its writer cannot get on; read into `file` from then on. However a test ends, the
+// pipe is read before the rig goes, freeing the writer.
+struct StuckCapture {
+    StuckCapture()
+        : pipe(dir.filePath(QStringLiteral("pipe.pcapng"))),
+          file(dir.filePath(QStringLiteral("read.pcapng"))),
+          made(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0), reader(pipe, file)
+    {
+        rig.bridge->startCapture(pipe);
+    }
+    ~StuckCapture() { reader.start(); }
+    QTemporaryDir dir;
+    const QString pipe;
+    const QString file;
+    const bool made;
+    PipeReader reader;
+    BridgeRig rig;
+};
+
+QByteArray numbered(int i, int size)
+{
+    return QByteArray::number(i).rightJustified(size, '.');
+}
+
+// How many datagrams from `port` the file holds, when they are numbered(0..) in order;
+// -1 at the first that is not.
+int datagramsIn(const QString &file, quint16 port, int size, QByteArray *warnings)
+{
+    const auto rows = fields(file, QStringLiteral("udp.srcport == %1").arg(port),
+                             {QStringLiteral("udp.payload")}, warnings);
+    for (int i = 0; i < rows.size(); ++i)
+        if (QByteArray::fromHex(rows[i].value(0)) != numbered(i, size))
+            return -1;
+    return int(rows.size());
+}
+
+#endif
+
 // A bridge on loopback whose capture runs into a file of a folder of its own.
 struct CapturedRig {
     explicit CapturedRig(const char *name, qint64 fileLimit = Capture::kDefaultFileLimit)
@@ -218,6 +258,7 @@ private slots:
     void removedFolder();
     void floodWaitsForAFileBehind_data();
     void floodWaitsForAFileBehind();
+    void datagramFloodIsReadOnWhileTheFileIsBehind();
 };
 
 // What fullDisk runs in its child, under the file size limit.
@@ -628,44 +669,37 @@ void TestCapture::floodWaitsForAFileBehind()
 #ifndef Q_OS_UNIX
     QSKIP("needs a named pipe");
 #else
-    // The file is a named pipe that nobody reads yet, so the writer cannot get on. A
-    // flood of more than the writer's queue holds (a relayed datagram is in it twice)
-    // waits where it is, the loop turning all the while; once the pipe is read, all of
-    // it goes through and every byte is in the file.
+    // More than the writer's queue holds (a relayed datagram is in it twice), sent as a
+    // device that waits for answers sends, a few pieces ahead: it waits where it is
+    // while the loop turns on, and once the pipe is read, all of it goes through and
+    // every byte is in the file.
     QFETCH(bool, fromTcp);
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("pipe.pcapng"));
-    const QString file = dir.filePath(QStringLiteral("read.pcapng"));
-    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    PipeReader reader(pipe, file);
-    BridgeRig rig;
-    // However the test ends, the pipe is read before the rig goes, freeing the writer.
-    const auto freeWriter = qScopeGuard([&] { reader.start(); });
+    StuckCapture stuck;
+    QVERIFY(stuck.made);
+    BridgeRig &rig = stuck.rig;
     rig.options.values.inboundTcp = InboundTcp::Ignore; // TCP arrivals told, not relayed
-    rig.bridge->startCapture(pipe);
     QVERIFY2(rig.bind(Role::Server), rig.failure());
     QTcpSocket *a = rig.addClient();
     QVERIFY2(a, rig.failure());
 
     const int size = 8192;
     const int count = int(CaptureWriter::kQueueLimit / size);
-    const auto piece = [&](int i) { return QByteArray::number(i).rightJustified(size, '.'); };
     const auto told = [&] { return rig.counters.value(fromTcp ? Counter::TcpIn : Counter::UdpIn); };
     QByteArray atClient;
     int sent = 0;
     qint64 longestTurn = 0;
-    // Pieces sent as the bridge takes them, a few ahead (as a device that waits for
-    // answers would); `held` ends the run once nothing was taken for a second.
+    // `held` ends the run once nothing was taken for half a second (the writer holds
+    // arrivals back for two seconds at most).
     const auto run = [&](bool held) {
         QElapsedTimer turn, quiet;
         turn.start();
         quiet.start();
         const QDeadlineTimer deadline(120000);
         for (qint64 last = told(); told() < qint64(count) * size && !deadline.hasExpired();) {
-            for (; sent < count && qint64(sent) * size - told() < 8 * size; ++sent) {
+            for (; sent < count && qint64(sent) * size - told() < 4 * size; ++sent) {
                 if (fromTcp)
-                    a->write(piece(sent));
-                else if (!rig.sendDatagram(piece(sent)))
+                    a->write(numbered(sent, size));
+                else if (!rig.sendDatagram(numbered(sent, size)))
                     return;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -674,7 +708,7 @@ void TestCapture::floodWaitsForAFileBehind()
             if (told() != last) {
                 last = told();
                 quiet.restart();
-            } else if (held && quiet.elapsed() > 1000) {
+            } else if (held && quiet.elapsed() > 500) {
                 return;
             }
         }
@@ -686,12 +720,12 @@ void TestCapture::floodWaitsForAFileBehind()
     // A wait for room would have lasted two seconds.
     QVERIFY2(longestTurn < 1000, QByteArray::number(longestTurn).constData());
 
-    reader.start();
+    stuck.reader.start();
     run(false);
     QCOMPARE(told(), qint64(count) * size);
     QByteArray all;
     for (int i = 0; i < count; ++i)
-        all += piece(i);
+        all += numbered(i, size);
     if (!fromTcp) {
         atClient += receivedFrom(a, int(all.size() - atClient.size()));
         QVERIFY(atClient == all);
@@ -700,7 +734,7 @@ void TestCapture::floodWaitsForAFileBehind()
     const quint16 source = rig.udpSource.localPort();
     rig.bridge->binding().unbind();
     rig.bridge->capture().stop();
-    reader.wait();
+    stuck.reader.wait();
     QCOMPARE(rig.alerts.texts, QStringList());
 
     QByteArray warnings;
@@ -708,17 +742,61 @@ void TestCapture::floodWaitsForAFileBehind()
     const QString tcpFilter = fromTcp ? QStringLiteral("tcp.len > 0 && tcp.srcport == %1")
                                       : QStringLiteral("tcp.len > 0 && tcp.dstport == %1");
     for (const auto &row :
-         fields(file, tcpFilter.arg(port), {QStringLiteral("tcp.len")}, &warnings))
+         fields(stuck.file, tcpFilter.arg(port), {QStringLiteral("tcp.len")}, &warnings))
         tcpInFile += row.value(0).toLongLong();
     QCOMPARE(tcpInFile, all.size());
-    if (!fromTcp) {
-        const auto rows = fields(file, QStringLiteral("udp.srcport == %1").arg(source),
-                                 {QStringLiteral("udp.payload")}, &warnings);
-        QCOMPARE(rows.size(), count);
-        for (int i = 0; i < count; ++i)
-            QCOMPARE(QByteArray::fromHex(rows[i].value(0)), piece(i));
+    if (!fromTcp)
+        QCOMPARE(datagramsIn(stuck.file, source, size, &warnings), count);
+    QCOMPARE(faults(stuck.file), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+#endif
+}
+
+void TestCapture::datagramFloodIsReadOnWhileTheFileIsBehind()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a named pipe");
+#else
+    // Datagrams sent in bursts that do not wait for the relay, to a bridge whose writer
+    // is stuck: the listener reads on before the system's buffer overflows, so the client
+    // gets every one and the loop never waits; the file has the first of them, those
+    // that found room, and leaves the rest out.
+    StuckCapture stuck;
+    QVERIFY(stuck.made);
+    BridgeRig &rig = stuck.rig;
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+
+    const int size = 8192;
+    const int count = int(CaptureWriter::kQueueLimit / size / 2) + 1000;
+    QByteArray atClient, all;
+    qint64 longestTurn = 0;
+    QElapsedTimer turn;
+    turn.start();
+    const QDeadlineTimer deadline(120000);
+    for (int sent = 0; atClient.size() < qint64(count) * size && !deadline.hasExpired();) {
+        for (int burst = 0; burst < 8 && sent < count; ++burst, ++sent) {
+            QVERIFY2(rig.sendDatagram(numbered(sent, size)), rig.failure());
+            all += numbered(sent, size);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        atClient += a->readAll();
+        longestTurn = std::max(longestTurn, turn.restart());
     }
-    QCOMPARE(faults(file), QByteArray());
+    QCOMPARE(atClient.size(), all.size());
+    QVERIFY(atClient == all);
+    QVERIFY2(longestTurn < 1000, QByteArray::number(longestTurn).constData());
+    QCOMPARE(rig.alerts.texts, QStringList());
+
+    stuck.reader.start();
+    const quint16 source = rig.udpSource.localPort();
+    rig.bridge->binding().unbind();
+    rig.bridge->capture().stop();
+    stuck.reader.wait();
+    QByteArray warnings;
+    const int inFile = datagramsIn(stuck.file, source, size, &warnings);
+    QVERIFY2(inFile > count / 2 && inFile < count, QByteArray::number(inFile).constData());
     QCOMPARE(warnings, QByteArray());
 #endif
 }

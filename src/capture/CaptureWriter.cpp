@@ -18,7 +18,8 @@ constexpr qsizetype kWriteEvery = 4 << 20;
 constexpr qint64 kFlushMs = 500;
 // Once a second the file is looked for where it was made.
 constexpr qint64 kCheckMs = 1000;
-// How long a full queue holds up the thread that pushes, at most once per turn.
+// How long a full queue holds up the thread that pushes, at most once per turn, and
+// how long the relay holds its arrivals back for a writer that has fallen behind.
 constexpr qint64 kWaitForRoomMs = 2000;
 // Headers, comment and acknowledgements that come with a packet's payload, at most.
 constexpr qint64 kPacketRoom = 512;
@@ -122,14 +123,20 @@ void CaptureWriter::push(const CaptureRecord &given, QByteArrayView bytes)
         m_queuedPayload += piece.size();
         bytes = bytes.sliced(piece.size());
     } while (!bytes.isEmpty());
-    if (m_queuedPayload >= kBehindAt && !m_behind.loadRelaxed()) {
-        m_behind.storeRelaxed(1);
+    if (m_queuedPayload >= kBehindAt && !m_behindSince.loadRelaxed()) {
+        m_behindSince.storeRelaxed(std::max<qint64>(1, Traffic::now() / 1000000));
         filled = true;
     }
     if (control || filled) {
         m_urgent = true;
         m_wake.wakeOne();
     }
+}
+
+bool CaptureWriter::behind() const
+{
+    const qint64 since = m_behindSince.loadRelaxed();
+    return since && !m_failed.loadRelaxed() && Traffic::now() / 1000000 - since < kWaitForRoomMs;
 }
 
 void CaptureWriter::run()
@@ -147,7 +154,7 @@ void CaptureWriter::run()
             m_ahead =
                 std::max(m_ahead, std::min(2 * qsizetype(taken.size()) + kSpareAhead, kMostChunks));
             m_queuedPayload = 0;
-            m_behind.storeRelaxed(0);
+            m_behindSince.storeRelaxed(0);
             m_dropping = false;
             stopping = m_stopping;
             m_room.wakeAll();

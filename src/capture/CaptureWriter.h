@@ -25,9 +25,10 @@ class QThread;
 // blocks, writes them and gives the chunks back.
 //
 // The queue holds at most kQueueLimit bytes of payload. Short of that, from kBehindAt
-// on, the writer is behind() until the thread takes the queue, and the relay leaves its
-// arrivals where they are meanwhile (in their TCP connection, in the system's buffer
-// for datagrams): a flood slows to the disk's pace without holding up the window.
+// on, the writer is behind() until the thread takes the queue (two seconds at most),
+// and the relay leaves its arrivals where they are meanwhile (in their TCP connection,
+// in the system's buffer for datagrams while it has room): a flood slows to the disk's
+// pace without holding up the window.
 // What the relay carries never waits here: should it still find the queue full, it is
 // not written. The window's own sends that find it full wait up to two seconds for the
 // thread to take it first. What is not written is counted as dropped for a datagram,
@@ -65,9 +66,10 @@ public:
 
     // From the thread that owns the writer; `bytes` is copied.
     void push(const CaptureRecord &record, QByteArrayView bytes = {});
-    // From any thread: kBehindAt is queued and the thread has not taken it yet. Never
+    // From any thread: kBehindAt is queued and the thread has not taken it yet, for two
+    // seconds at most (a disk that does not answer holds nothing up for longer). Never
     // once the writer has failed.
-    bool behind() const { return m_behind.loadRelaxed() && !m_failed.loadRelaxed(); }
+    bool behind() const;
 
     // The file of a given number: the name itself first, then numbered before its suffix.
     static QString numbered(const QString &path, int number);
@@ -119,7 +121,9 @@ private:
     bool m_urgent = false; // woken: the thread takes the queue without waiting
     bool m_stopping = false;
     QAtomicInteger<int> m_failed = 0;
-    QAtomicInteger<int> m_behind = 0; // set under m_mutex, read without it
+    // When it fell behind, monotonic milliseconds (0: it is not); set under m_mutex,
+    // read without it.
+    QAtomicInteger<qint64> m_behindSince = 0;
 
     // The writer thread's own.
     const QString m_path;

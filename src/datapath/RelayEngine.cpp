@@ -21,8 +21,9 @@ const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端
 const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
 // Arrivals handled in one turn of the event loop before the window gets a turn.
 constexpr int kArrivalsPerTurn = 256;
-// How often connections held back for a sink look whether it has caught up.
-constexpr int kRoomCheckMs = 5;
+// How often arrivals held back for a sink look whether it has caught up, or, for
+// datagrams, whether the system's buffer is filling: a flood fills it in milliseconds.
+constexpr int kRoomCheckMs = 1;
 } // namespace
 
 RelayEngine::RelayEngine(const Collaborators &with, const Endpoints &endpoints, QObject *parent)
@@ -32,6 +33,7 @@ RelayEngine::RelayEngine(const Collaborators &with, const Endpoints &endpoints, 
       m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), '\0'), m_roomCheck(new QTimer(this))
 {
     m_roomCheck->setInterval(kRoomCheckMs);
+    m_roomCheck->setTimerType(Qt::PreciseTimer);
     connect(m_roomCheck, &QTimer::timeout, this, &RelayEngine::lookForRoom);
     DirectRead::prepare(m_endpoints.TCPClient);
     for (int i = 0; i < kBatch; ++i)
@@ -132,15 +134,19 @@ void RelayEngine::startLookingForRoom()
 
 void RelayEngine::lookForRoom()
 {
-    if (m_p.traffic->behind())
-        return;
-    m_roomCheck->stop();
-    const auto waiting = std::exchange(m_waitingForRoom, {});
-    for (const auto &[socket, role] : waiting)
-        if (socket)
-            readTcp(socket, role);
-    if (std::exchange(m_udpWaitsForRoom, false))
+    const bool behind = m_p.traffic->behind();
+    if (m_udpWaitsForRoom && (!behind || !m_p.udp->canHoldMore())) {
+        m_udpWaitsForRoom = false;
         IdUDPServerUDPRead();
+    }
+    if (!behind) {
+        const auto waiting = std::exchange(m_waitingForRoom, {});
+        for (const auto &[socket, role] : waiting)
+            if (socket)
+                readTcp(socket, role);
+    }
+    if (m_waitingForRoom.isEmpty() && !m_udpWaitsForRoom)
+        m_roomCheck->stop();
 }
 
 bool RelayEngine::forwardsToUdp(QTcpSocket *socket, Role role)
@@ -236,10 +242,11 @@ void RelayEngine::IdUDPServerUDPRead()
     const Address4 local = udp.local();
     bool behind = false;
     for (int n = 0; n < kArrivalsPerTurn && udp.session() == session;) {
-        // What the system holds for the listener waits there while a sink catches up:
-        // a sender that waits for answers slows down, a flood loses only what
-        // overflows the system's buffer, as it would with any slow reader.
-        behind = m_p.traffic->behind();
+        // Datagrams wait in the system's buffer while a sink catches up, as long as the
+        // buffer has plenty of room: a sender that waits for answers slows down and
+        // nothing is lost, while a flood is read on (what the sink cannot take it
+        // leaves out) rather than overflow the buffer and be lost to the relay.
+        behind = m_p.traffic->behind() && udp.canHoldMore();
         if (behind)
             break;
         const int wanted = std::min(kBatch, kArrivalsPerTurn - n);

@@ -62,6 +62,14 @@ int UdpListener::receive(SocketCalls::InDatagram *into, int count)
     return m_fd < 0 ? 0 : SocketCalls::receiveDatagrams(m_fd, into, count);
 }
 
+bool UdpListener::canHoldMore() const
+{
+    if (m_fd < 0)
+        return false;
+    const int fill = SocketCalls::receiveBufferFill(m_fd);
+    return fill >= 0 && fill < 250;
+}
+
 void UdpListener::setAnnouncing(bool on)
 {
     if (m_notifier)

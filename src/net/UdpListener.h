@@ -32,6 +32,9 @@ public:
     // Up to `count` waiting datagrams with their senders, without waiting; 0 when none
     // waits or the listener is closed.
     int receive(SocketCalls::InDatagram *into, int count);
+    // Whether datagrams may be left waiting a little longer: the system's buffer is
+    // less than a quarter full. False where the system does not tell.
+    bool canHoldMore() const;
     // A reader stops the announcements while it reads, and restarts them after.
     void setAnnouncing(bool on);
     // This end: the bound address and port.

@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/sock_diag.h>
+#endif
 
 namespace SocketCalls {
 
@@ -222,6 +225,21 @@ qint64 bytesWaiting(qintptr fd)
 #else
     int waiting = 0;
     return ::ioctl(int(fd), FIONREAD, &waiting) == 0 ? qint64(waiting) : 0;
+#endif
+}
+
+int receiveBufferFill(qintptr fd)
+{
+#if defined(Q_OS_LINUX) && defined(SO_MEMINFO)
+    quint32 info[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof info;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_MEMINFO, info, &size) != 0 || size < sizeof info ||
+        info[SK_MEMINFO_RCVBUF] == 0)
+        return -1;
+    return int(qint64(info[SK_MEMINFO_RMEM_ALLOC]) * 1000 / info[SK_MEMINFO_RCVBUF]);
+#else
+    Q_UNUSED(fd);
+    return -1;
 #endif
 }
 

@@ -39,6 +39,9 @@ int sendDatagrams(qintptr fd, quint32 ipv4, quint16 port, const QByteArrayView *
 
 // Bytes of a stream waiting to be read (0 at its end, after an error, or on failure).
 qint64 bytesWaiting(qintptr fd);
+// How full the socket's receive buffer is, in thousandths of its size (the system's
+// own accounting, overhead included); -1 where the system does not say.
+int receiveBufferFill(qintptr fd);
 // Up to `size` bytes of a stream without waiting; -1 when none could be read.
 qint64 receive(qintptr fd, char *buffer, qint64 size);
 
