@@ -119,8 +119,12 @@ int runBridge(int argc, char **argv)
     QSocketNotifier stdinClosed(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&stdinClosed, &QSocketNotifier::activated, [&] {
         char b[64];
-        if (::read(STDIN_FILENO, b, sizeof b) <= 0)
+        if (::read(STDIN_FILENO, b, sizeof b) <= 0) {
+            // The measure ends with the traffic: closing the window (a capture's file
+            // is closed whole, the settings are saved) is not part of it.
+            tick.stop();
             app.quit();
+        }
     });
     std::printf("READY %s RSS %ld kB A11Y %d\n", qPrintable(c.btnActivate->text()), residentKb(),
                 QAccessible::isActive() ? 1 : 0);

@@ -19,10 +19,10 @@
 class QThread;
 
 // Writes the capture's files on a thread of its own, so the relay's thread never waits
-// for a write: records are queued under a lock into chunks of a megabyte that the thread has
-// touched before (so the relay never pays for the first write to new memory), and the
-// thread takes the queue when a chunk is full, or every tenth of a second, turns it into
-// blocks, writes them and gives the chunks back.
+// for a write: records are queued under a lock into chunks of a megabyte that the
+// thread has touched before (so the relay never pays for the first write to new
+// memory), and the thread takes the queue when a chunk is full, or every tenth of a
+// second, turns it into blocks, writes them and gives the chunks back.
 //
 // The queue holds at most kQueueLimit bytes of payload. Short of that, from kBehindAt
 // on, the writer is behind() until the thread takes the queue (two seconds at most),

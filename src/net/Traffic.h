@@ -75,7 +75,7 @@ public:
               QByteArrayView bytes);
     // A TCP connection opened or ended, told once each.
     void tell(Lifecycle what, const Connection &connection);
-    // Some sink is behind: TCP arrivals should wait.
+    // Some sink is behind: arrivals should wait where they are.
     bool behind() const;
 
     // A connected socket's two ends.
