@@ -5,6 +5,7 @@
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "net/ServerClients.h"
+#include "platform/SocketCalls.h"
 #include "support/core/BridgeRig.h"
 
 #include <QDateTime>
@@ -19,12 +20,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -154,21 +159,29 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
 class PipeReader {
 public:
     PipeReader(const QString &pipe, const QString &file)
-        : m_thread([this, pipe, file] {
+        : m_pipe(pipe), m_thread([this, pipe, file] {
               m_go.acquire();
               QFile in(pipe), out(file);
-              if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-                  !out.open(QIODevice::WriteOnly))
-                  return;
-              QByteArray buffer(1 << 16, Qt::Uninitialized);
-              for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
-                  out.write(buffer.constData(), n);
+              if (in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                  out.open(QIODevice::WriteOnly)) {
+                  QByteArray buffer(1 << 16, Qt::Uninitialized);
+                  for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
+                      out.write(buffer.constData(), n);
+              }
+              m_done = true;
           })
     {
     }
     ~PipeReader()
     {
         start();
+        // A reader of a pipe that no writer opened would wait for one for good.
+        while (!m_done.load()) {
+            const int fd = ::open(QFile::encodeName(m_pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         wait();
     }
     void start()
@@ -183,8 +196,10 @@ public:
     }
 
 private:
+    const QString m_pipe;
     QSemaphore m_go;
     std::atomic<bool> m_started{false};
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
 
@@ -677,6 +692,11 @@ void TestCapture::floodWaitsForAFileBehind()
     StuckCapture stuck;
     QVERIFY(stuck.made);
     BridgeRig &rig = stuck.rig;
+    // Datagrams are held back only where the system tells how full the buffer is.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    if (!fromTcp && SocketCalls::receiveBufferFill(probe.socketDescriptor()) < 0)
+        QSKIP("the system does not tell how full a socket's receive buffer is");
     rig.options.values.inboundTcp = InboundTcp::Ignore; // TCP arrivals told, not relayed
     QVERIFY2(rig.bind(Role::Server), rig.failure());
     QTcpSocket *a = rig.addClient();
