@@ -153,6 +153,12 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
     return run.out + run.err;
 }
 
+// Numbered pieces of `size` bytes, told apart and in order at a glance.
+QByteArray piece(int i, int size)
+{
+    return QByteArray::number(i).rightJustified(size, '.');
+}
+
 #ifdef Q_OS_UNIX
 // Copies what a named pipe carries into a file, from start() until the pipe's writer
 // closes it. Started at the latest when it goes, so a writer stuck on the pipe is freed.
@@ -223,19 +229,14 @@ struct StuckCapture {
     BridgeRig rig;
 };
 
-QByteArray numbered(int i, int size)
-{
-    return QByteArray::number(i).rightJustified(size, '.');
-}
-
-// How many datagrams from `port` the file holds, when they are numbered(0..) in order;
+// How many datagrams from `port` the file holds, when they are pieces 0, 1, 2 ... in order;
 // -1 at the first that is not.
 int datagramsIn(const QString &file, quint16 port, int size, QByteArray *warnings)
 {
     const auto rows = fields(file, QStringLiteral("udp.srcport == %1").arg(port),
                              {QStringLiteral("udp.payload")}, warnings);
     for (int i = 0; i < rows.size(); ++i)
-        if (QByteArray::fromHex(rows[i].value(0)) != numbered(i, size))
+        if (QByteArray::fromHex(rows[i].value(0)) != piece(i, size))
             return -1;
     return int(rows.size());
 }
@@ -528,8 +529,7 @@ void TestCapture::onDiskWhileRunning()
     const QList<int> bursts{1, 30, 1, 7, 1};
     for (const int burst : bursts) {
         for (int i = 0; i < burst; ++i) {
-            const QByteArray d =
-                QByteArray::number(sent.size()).rightJustified(burst > 1 ? 1000 : 3, '.');
+            const QByteArray d = piece(int(sent.size()), burst > 1 ? 1000 : 3);
             QVERIFY2(rig.sendDatagram(d), rig.failure());
             sent << d;
             QVERIFY2(rig.arrivals(Side::Udp, int(sent.size())), rig.failure());
@@ -607,7 +607,7 @@ void TestCapture::fullDisk()
     QVERIFY(payloads.size() > 10);
     // What is there is what was sent, in order, from the first datagram on.
     for (int i = 0; i < payloads.size(); ++i) {
-        const QByteArray expected = QByteArray::number(i).rightJustified(1000, '.');
+        const QByteArray expected = piece(i, 1000);
         QCOMPARE(QByteArray::fromHex(payloads[i].value(0)), expected);
     }
     QCOMPARE(warnings, QByteArray());
@@ -624,7 +624,7 @@ void FullDiskChild::relayGoesOnWhenTheFileCannotGrow()
     QVERIFY2(a, rig.failure());
     // A client's bytes, each write relayed as a datagram; far more than the limit allows.
     for (int i = 0; i < 400; ++i) {
-        const QByteArray d = QByteArray::number(i).rightJustified(1000, '.');
+        const QByteArray d = piece(i, 1000);
         a->write(d);
         QVERIFY2(rig.arrivals(Side::Tcp, i + 1), rig.failure());
         QCOMPARE(rig.datagram(), d);
@@ -718,8 +718,8 @@ void TestCapture::floodWaitsForAFileBehind()
         for (qint64 last = told(); told() < qint64(count) * size && !deadline.hasExpired();) {
             for (; sent < count && qint64(sent) * size - told() < 4 * size; ++sent) {
                 if (fromTcp)
-                    a->write(numbered(sent, size));
-                else if (!rig.sendDatagram(numbered(sent, size)))
+                    a->write(piece(sent, size));
+                else if (!rig.sendDatagram(piece(sent, size)))
                     return;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -745,7 +745,7 @@ void TestCapture::floodWaitsForAFileBehind()
     QCOMPARE(told(), qint64(count) * size);
     QByteArray all;
     for (int i = 0; i < count; ++i)
-        all += numbered(i, size);
+        all += piece(i, size);
     if (!fromTcp) {
         atClient += receivedFrom(a, int(all.size() - atClient.size()));
         QVERIFY(atClient == all);
@@ -797,8 +797,8 @@ void TestCapture::datagramFloodIsReadOnWhileTheFileIsBehind()
     const QDeadlineTimer deadline(120000);
     for (int sent = 0; atClient.size() < qint64(count) * size && !deadline.hasExpired();) {
         for (int burst = 0; burst < 8 && sent < count; ++burst, ++sent) {
-            QVERIFY2(rig.sendDatagram(numbered(sent, size)), rig.failure());
-            all += numbered(sent, size);
+            QVERIFY2(rig.sendDatagram(piece(sent, size)), rig.failure());
+            all += piece(sent, size);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         atClient += a->readAll();

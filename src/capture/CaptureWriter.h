@@ -53,8 +53,8 @@ public:
     };
 
     static constexpr qint64 kQueueLimit = qint64(64) << 20;
-    // Room left for what the relay has read before it looks again (a batch of arrivals,
-    // in and out) and for the window's sends.
+    // Room left for what the relay reads before it looks again (at most a turn of
+    // arrivals, in and out: 4 MB) and for the window's sends.
     static constexpr qint64 kBehindAt = kQueueLimit - (qint64(8) << 20);
 
     CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart, qint64 monoAtStart,

@@ -66,7 +66,9 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
     bool behind = false;
     for (int n = 0; guard;) {
         qint64 size = 0;
-        behind = n < kArrivalsPerTurn && m_p.traffic->behind();
+        // Asked once a batch, as for datagrams: a sink that is behind keeps room for a
+        // whole turn of arrivals.
+        behind = n < kArrivalsPerTurn && n % kBatch == 0 && m_p.traffic->behind();
         if (n < kArrivalsPerTurn && !behind) {
             char *slot = m_tcpBuffer.data() + qsizetype(pending) * kMaxArrival;
             size = takeArrival(socket, slot, waiting);

@@ -60,7 +60,7 @@ public:
     virtual void lifecycle(const ConnectionEvent &) {}
     // A sink that has fallen far behind a flood: arrivals wait where they are (in their
     // TCP connection, in the system's buffer for the UDP listener) until it has caught
-    // up. Asked before each arrival or batch of datagrams.
+    // up. Asked before each batch of arrivals.
     virtual bool behind() const { return false; }
 };
 
