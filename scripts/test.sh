@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The test command also checks the layout of the code, and the service unit with
-# systemd's own checker (systemd-analyze; nothing is started).
-bash scripts/deps.sh clang-format systemd
+# systemd's own checker (systemd-analyze; nothing is started), which looks the unit's
+# manual page up with man.
+bash scripts/deps.sh clang-format systemd man-db
 if [ "${1:-}" = "--sanitize" ]; then
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize -j"$(nproc)"
