@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +119,13 @@ Followed follow(const QString &file, int stream, QByteArray *warnings)
 QByteArray endOf(const QTcpSocket *s, bool local)
 {
     return QByteArray("127.0.0.1:") + QByteArray::number(local ? s->localPort() : s->peerPort());
+}
+
+// Stops the capture and waits until its writer has finished the file on its own thread.
+bool stopped(Capture &capture)
+{
+    capture.stop();
+    return QTest::qWaitFor([&] { return !capture.finishing(); }, 60000);
 }
 
 bool tsharkThere()
@@ -248,7 +257,7 @@ struct CapturedRig {
     explicit CapturedRig(const char *name, qint64 fileLimit = Capture::kDefaultFileLimit)
         : file(dir.filePath(QLatin1String(name)))
     {
-        rig.bridge->startCapture(file, fileLimit);
+        rig.bridge->startCapture(file, {fileLimit, 0});
     }
     // Bound in the server role with one client; null with rig.failure() set if not.
     QTcpSocket *serveOne() { return rig.bind(Role::Server) ? rig.addClient() : nullptr; }
@@ -275,6 +284,10 @@ private slots:
     void floodWaitsForAFileBehind_data();
     void floodWaitsForAFileBehind();
     void datagramFloodIsReadOnWhileTheFileIsBehind();
+    void filesForTheOwnerOnly_data();
+    void filesForTheOwnerOnly();
+    void ringKeepsTheNewestFiles();
+    void stopLeavesTheFileToTheWriter();
 };
 
 // What fullDisk runs in its child, under the file size limit.
@@ -296,6 +309,8 @@ void TestCapture::serverSession()
     BridgeRig &rig = captured.rig;
     const QString &file = captured.file;
     QVERIFY2(rig.bind(Role::Server), rig.failure());
+    const QByteArray server = QByteArray::number(rig.tcpPort());
+    const QByteArray listener = QByteArray::number(rig.udpPort());
 
     // Client a: GBK text to the UDP side, a datagram with zero bytes back to it.
     QTcpSocket *a = rig.addClient();
@@ -321,7 +336,7 @@ void TestCapture::serverSession()
 
     const QByteArray aLocal = endOf(a, true), aRemote = endOf(a, false);
     rig.bridge->binding().unbind();
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
     const qint64 endMs = QDateTime::currentMSecsSinceEpoch();
 
     QByteArray warnings;
@@ -364,6 +379,32 @@ void TestCapture::serverSession()
     QCOMPARE(comments[0].value(0), QByteArray("接收 TCP 到达"));
     QCOMPARE(comments[1].value(0), QByteArray("发出 TCP 转发"));
 
+    // Each side is an interface of its own, and each packet says which way it went: a
+    // reader filters by both, as a user does with a capture tool's own files.
+    const auto sides = fields(file, QString(),
+                              {QStringLiteral("frame.interface_name"), QStringLiteral("ip.proto"),
+                               QStringLiteral("frame.packet_flags_direction"),
+                               QStringLiteral("ip.dst"), QStringLiteral("tcp.dstport"),
+                               QStringLiteral("udp.dstport"), QStringLiteral("frame.comment")},
+                              &warnings);
+    QVERIFY(sides.size() > 10);
+    for (const auto &row : sides) {
+        const bool tcp = row.value(1) == "6";
+        QCOMPARE(row.value(0), QByteArray(tcp ? "TCP" : "UDP"));
+        // Toward the bridge: to its server's port, or to its listener's.
+        const bool toBridge = tcp ? row.value(4) == server : row.value(5) == listener;
+        // 1 inbound, 2 outbound (tshark shows the flags' field in hex).
+        QVERIFY2(row.value(2).toUInt(nullptr, 16) == (toBridge ? 1u : 2u),
+                 row.join(' ').constData());
+        if (row.value(6).startsWith("接收") || row.value(6).startsWith("发出"))
+            QCOMPARE(toBridge, row.value(6).startsWith("接收"));
+    }
+    const auto inbound = fields(
+        file,
+        QStringLiteral("frame.interface_name == \"UDP\" && frame.packet_flags_direction == 1"),
+        {QStringLiteral("udp.payload")}, &warnings);
+    QCOMPARE(inbound, (QList<QList<QByteArray>>{{kZeros.toHex()}, {kGbk.toHex()}}));
+
     // b's end is a FIN each way; nothing was reset.
     const auto fins = fields(file, QStringLiteral("tcp.flags.fin == 1"),
                              {QStringLiteral("tcp.stream")}, &warnings);
@@ -393,7 +434,7 @@ void TestCapture::clientSession()
     // The server ends the connection; the bridge unbinds by itself.
     server->disconnectFromHost();
     QTRY_VERIFY(!rig.view.bound());
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
 
     QByteArray warnings;
     const Followed f = follow(file, 0, &warnings);
@@ -421,15 +462,16 @@ void TestCapture::errorResets()
     QCOMPARE(rig.datagram(), kGbk);
     QTcpSocket *accepted = rig.bridge->table().record(0).connection;
     QVERIFY(accepted);
+    const QByteArray bridgeEnd = QByteArray::number(a->peerPort());
     rig.bridge->clients().TCPServerClientError(accepted, QAbstractSocket::NetworkError);
     QCOMPARE(rig.list.count(), 0);
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
 
     QByteArray warnings;
     const auto ends =
         fields(file, QStringLiteral("tcp.flags.fin == 1 || tcp.flags.reset == 1"),
                {QStringLiteral("tcp.flags.reset"), QStringLiteral("tcp.srcport")}, &warnings);
-    QCOMPARE(ends, (QList<QList<QByteArray>>{{"1", QByteArray::number(a->peerPort())}}));
+    QCOMPARE(ends, (QList<QList<QByteArray>>{{"1", bridgeEnd}}));
     QCOMPARE(follow(file, 0, &warnings).from0, kGbk);
     QCOMPARE(faults(file, QStringLiteral("tcp.flags.reset == 1")), QByteArray());
     QCOMPARE(warnings, QByteArray());
@@ -452,7 +494,7 @@ void TestCapture::startWhileConnected()
     a->write(kGbk);
     QVERIFY2(rig.arrivals(Side::Tcp, 2), rig.failure());
     QCOMPARE(rig.datagram(), kGbk);
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
 
     QByteArray warnings;
     const auto syns = fields(file, QStringLiteral("tcp.flags.syn == 1"),
@@ -486,7 +528,7 @@ void TestCapture::bigWritesAndRotation()
         big += sent; // 1.26 MB
     QVERIFY(rig.bridge->outlet().writeToAllClients(big, Cause::SendButton));
     QCOMPARE(receivedFrom(a, int(big.size())), big);
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
 
     QByteArray warnings, together;
     int files = 0;
@@ -536,7 +578,7 @@ void TestCapture::onDiskWhileRunning()
         }
         QTRY_COMPARE_WITH_TIMEOUT(inFile(), sent, 5000);
     }
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
     QCOMPARE(inFile(), sent);
     QCOMPARE(faults(file), QByteArray());
 }
@@ -558,7 +600,7 @@ void TestCapture::rebindStartsTheNextFile()
     QVERIFY2(rig.arrivals(Side::Udp, 2), rig.failure());
     const QString second = CaptureWriter::numbered(file, 2);
     QTRY_COMPARE(rig.bridge->capture().fileName(), second);
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
 
     QByteArray warnings;
     const auto one =
@@ -740,7 +782,10 @@ void TestCapture::floodWaitsForAFileBehind()
     // A wait for room would have lasted two seconds.
     QVERIFY2(longestTurn < 1000, QByteArray::number(longestTurn).constData());
 
+    // The writer says when it has caught up, and the relay reads on from there.
+    QSignalSpy caughtUp(&rig.bridge->capture(), &Capture::caughtUp);
     stuck.reader.start();
+    QVERIFY(caughtUp.wait(10000));
     run(false);
     QCOMPARE(told(), qint64(count) * size);
     QByteArray all;
@@ -753,7 +798,7 @@ void TestCapture::floodWaitsForAFileBehind()
     const quint16 port = a->localPort();
     const quint16 source = rig.udpSource.localPort();
     rig.bridge->binding().unbind();
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
     stuck.reader.wait();
     QCOMPARE(rig.alerts.texts, QStringList());
 
@@ -812,12 +857,170 @@ void TestCapture::datagramFloodIsReadOnWhileTheFileIsBehind()
     stuck.reader.start();
     const quint16 source = rig.udpSource.localPort();
     rig.bridge->binding().unbind();
-    rig.bridge->capture().stop();
+    QVERIFY(stopped(rig.bridge->capture()));
     stuck.reader.wait();
     QByteArray warnings;
     const int inFile = datagramsIn(stuck.file, source, size, &warnings);
     QVERIFY2(inFile > count / 2 && inFile < count, QByteArray::number(inFile).constData());
     QCOMPARE(warnings, QByteArray());
+#endif
+}
+
+void TestCapture::filesForTheOwnerOnly_data()
+{
+    QTest::addColumn<bool>("there"); // a file readable by all is there before
+    QTest::newRow("a new file") << false;
+    QTest::newRow("a file there before") << true;
+}
+
+void TestCapture::filesForTheOwnerOnly()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file rights of the owner, the group and others");
+#else
+    // Captures hold whatever the devices said: whatever the umask lets through, and
+    // whatever rights a file they replace had, they are the owner's alone.
+    QFETCH(bool, there);
+    const mode_t umaskBefore = ::umask(022);
+    const auto restore = qScopeGuard([&] { ::umask(umaskBefore); });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.pcapng"));
+    if (there) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    }
+    BridgeRig rig;
+    rig.bridge->startCapture(file);
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QVERIFY2(rig.sendDatagram("private"), rig.failure());
+    QVERIFY2(rig.arrivals(Side::Udp, 1), rig.failure());
+    QVERIFY(stopped(rig.bridge->capture()));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QByteArray warnings;
+    QCOMPARE(fields(file, QStringLiteral("udp"), {QStringLiteral("udp.payload")}, &warnings),
+             (QList<QList<QByteArray>>{{QByteArray("private").toHex()}}));
+    QCOMPARE(warnings, QByteArray());
+#endif
+}
+
+void TestCapture::ringKeepsTheNewestFiles()
+{
+    // Files of 128 KiB, three kept: the oldest go as new ones start, the names carry
+    // the number and the start time, and each file that stays reads alone. Binding
+    // again goes on with the next number.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ring.pcapng"));
+    const QDateTime begun = QDateTime::currentDateTime().addSecs(-1);
+    BridgeRig rig;
+    rig.bridge->startCapture(file, {128 * 1024, 3});
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    QTcpSocket *a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+    const int size = 8000;
+    int sent = 0;
+    const auto send = [&](int count) {
+        for (const int end = sent + count; sent < end; ++sent)
+            if (!rig.sendDatagram(piece(sent, size)) || !rig.arrivals(Side::Udp, sent + 1))
+                return false;
+        return receivedFrom(a, count * size).size() == count * size;
+    };
+    QVERIFY2(send(60), rig.failure()); // about a megabyte in and out: eight files
+    rig.bridge->binding().unbind();
+    rig.bridge->binding().bind();
+    QVERIFY(rig.view.bound());
+    a = rig.addClient();
+    QVERIFY2(a, rig.failure());
+    QVERIFY2(send(2), rig.failure());
+    QVERIFY(stopped(rig.bridge->capture()));
+    const QDateTime ended = QDateTime::currentDateTime().addSecs(1);
+
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 3);
+    const QRegularExpression pattern(QStringLiteral("^ring_(\\d{5})_(\\d{14})\\.pcapng$"));
+    QList<int> numbers;
+    QByteArray warnings;
+    QList<QByteArray> datagrams;
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        QVERIFY2(m.hasMatch(), qPrintable(name));
+        numbers << m.captured(1).toInt();
+        const QDateTime start =
+            QDateTime::fromString(m.captured(2), QStringLiteral("yyyyMMddHHmmss"));
+        QVERIFY2(start >= begun && start <= ended, qPrintable(name));
+        const QString path = dir.filePath(name);
+        QCOMPARE(faults(path), QByteArray());
+        for (const auto &row : fields(path, QStringLiteral("udp.dstport == %1").arg(rig.udpPort()),
+                                      {QStringLiteral("udp.payload")}, &warnings))
+            datagrams << QByteArray::fromHex(row.value(0));
+    }
+    QVERIFY2(numbers[0] >= 6, qPrintable(names.join(' ')));
+    QCOMPARE(numbers[1], numbers[0] + 1);
+    QCOMPARE(numbers[2], numbers[0] + 2);
+    // The newest arrivals, in order up to the last one sent.
+    QVERIFY(!datagrams.isEmpty());
+    for (int i = 0; i < datagrams.size(); ++i)
+        QCOMPARE(datagrams[i], piece(sent - int(datagrams.size()) + i, size));
+    QCOMPARE(warnings, QByteArray());
+}
+
+void TestCapture::stopLeavesTheFileToTheWriter()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a named pipe");
+#else
+    // A writer that cannot get on (a pipe nobody reads yet): stopping returns at once
+    // and leaves the file to it, a capture started meanwhile goes to its own file after
+    // it, and once the pipe is read both files hold every datagram of their time.
+    StuckCapture stuck;
+    QVERIFY(stuck.made);
+    BridgeRig &rig = stuck.rig;
+    Capture &capture = rig.bridge->capture();
+    QVERIFY2(rig.bind(Role::Server), rig.failure());
+    int sent = 0;
+    const auto send = [&](int count) {
+        for (const int end = sent + count; sent < end; ++sent)
+            if (!rig.sendDatagram(piece(sent, 100)) || !rig.arrivals(Side::Udp, sent + 1))
+                return false;
+        return true;
+    };
+    QVERIFY2(send(5), rig.failure());
+    capture.stop();
+    QVERIFY(!capture.running());
+    QVERIFY(capture.finishing());
+
+    const QString next = stuck.dir.filePath(QStringLiteral("next.pcapng"));
+    rig.bridge->startCapture(next);
+    QVERIFY(capture.running());
+    QVERIFY2(send(5), rig.failure());
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(next)); // not before the one before it is whole
+
+    stuck.reader.start();
+    stuck.reader.wait();
+    QTRY_VERIFY(!capture.finishing());
+    QTRY_VERIFY(QFileInfo(next).size() > 0);
+    QVERIFY(stopped(capture));
+    QByteArray warnings;
+    const quint16 source = rig.udpSource.localPort();
+    const auto payloads = [&](const QString &f) {
+        QList<QByteArray> got;
+        for (const auto &row : fields(f, QStringLiteral("udp.srcport == %1").arg(source),
+                                      {QStringLiteral("udp.payload")}, &warnings))
+            got << QByteArray::fromHex(row.value(0));
+        return got;
+    };
+    QCOMPARE(payloads(stuck.file), (QList<QByteArray>{piece(0, 100), piece(1, 100), piece(2, 100),
+                                                      piece(3, 100), piece(4, 100)}));
+    QCOMPARE(payloads(next), (QList<QByteArray>{piece(5, 100), piece(6, 100), piece(7, 100),
+                                                piece(8, 100), piece(9, 100)}));
+    QCOMPARE(faults(next), QByteArray());
+    QCOMPARE(warnings, QByteArray());
+    QCOMPARE(rig.alerts.texts, QStringList());
 #endif
 }
 

@@ -128,6 +128,7 @@ void TestCaptureMenu::startAndStop()
 
     choose(QStringLiteral("停止记录流量"));
     QTRY_VERIFY(!rig.w->bridge().capture().running());
+    QTRY_VERIFY(!rig.w->bridge().capture().finishing());
     QCOMPARE(captureItems(rig.c.pmCopy), idle);
     QCOMPARE(captureItems(rig.c.pmCopyCOM), idle);
     QProcess reader;

@@ -572,25 +572,48 @@ void TestReceivePane::followsNewContentUnlessScrolledUp()
 
 void TestReceivePane::followingShowsTheLastLineAtTheBottom_data()
 {
+    QTest::addColumn<int>("lines"); // before the last; 0: as many as fill the pane
     QTest::addColumn<QByteArray>("ending");
-    QTest::newRow("line break at the end") << QByteArray("\r\n");
-    QTest::newRow("no line break at the end") << QByteArray();
+    QTest::newRow("line break at the end") << 99 << QByteArray("\r\n");
+    QTest::newRow("no line break at the end") << 99 << QByteArray();
+    // Lines that fit: none scrolls out for the empty row after a final line break.
+    QTest::newRow("lines that fill the pane, line break at the end") << 0 << QByteArray("\r\n");
+    QTest::newRow("lines that fill the pane, no line break at the end") << 0 << QByteArray();
+    QTest::newRow("a few lines, line break at the end") << 3 << QByteArray("\r\n");
 }
 
 // A following view ends with the last line, not with the empty row after a final
-// line break.
+// line break; what fits whole stays whole from its first line.
 void TestReceivePane::followingShowsTheLastLineAtTheBottom()
 {
+    QFETCH(int, lines);
     QFETCH(QByteArray, ending);
     auto pane = shownPane();
     QVERIFY(pane);
-    pane->appendBytes(linesOf(99, "\r\n") + "last" + ending, true);
+    const QRectF first = pane->charRect(0); // the first row, empty
+    const int rows = int((pane->viewport()->height() - 2 * first.top()) / first.height());
+    if (lines == 0)
+        lines = rows - 1;
+    pane->appendBytes(linesOf(lines, "\r\n") + "last" + ending, true);
     QScrollBar *bar = pane->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
-    QTRY_COMPARE(bar->value(), bar->maximum());
-    QCOMPARE(pane->lineText(pane->lineCount() - 1), QStringLiteral("last"));
-    const QString off = notOnTheBottomRow(pane.get(), pane->bytes().lastIndexOf("last"));
-    QVERIFY2(off.isEmpty(), qPrintable(off));
+    if (lines >= rows) {
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QCOMPARE(pane->lineText(pane->lineCount() - 1), QStringLiteral("last"));
+        const QString off = notOnTheBottomRow(pane.get(), pane->bytes().lastIndexOf("last"));
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+        return;
+    }
+    // Every line drawn, from the first row on, and nothing below the last.
+    const QImage shot = pane->viewport()->grab().toImage();
+    QCOMPARE(bar->maximum(), 0);
+    const int width = pane->viewport()->width();
+    for (int row = 0; row < rows; ++row) {
+        const QRect area(0, qRound(first.top() + row * first.height()), width,
+                         qRound(first.height()) - 1);
+        QVERIFY2(hasInk(shot, area) == (row <= lines),
+                 qPrintable(QStringLiteral("row %1 of %2").arg(row).arg(rows)));
+    }
 }
 
 // Content far larger than one frame's walk over the rows: the view that follows shows

@@ -296,6 +296,7 @@ void TestStress::bridgeCarriesEveryByte()
     if (!captured)
         return;
     rig.w->bridge().capture().stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.w->bridge().capture().finishing(), scaled(60'000, 600'000));
     // Every byte both ways in the files, read whole: the TCP side's payload and the
     // UDP side's datagrams, each of them a packet.
     qint64 tcpBytes = 0, udpBytes = 0, datagrams = 0;

@@ -187,7 +187,7 @@ int main(int argc, char *argv[])
     onTerminate(&frmMain, [&frmMain] { frmMain.close(); });
     // The capture closes whole with the window, however the session ends.
     if (!capture.file.isEmpty()) {
-        frmMain.captureMenu().setFileLimit(capture.fileLimit);
+        frmMain.captureMenu().setFiles({capture.fileLimit, 0});
         frmMain.captureMenu().start(capture.file);
     }
     frmMain.show();

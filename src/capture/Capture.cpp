@@ -9,11 +9,12 @@ Capture::Capture(Alerts &alerts, QObject *parent) : QObject(parent), m_alerts(al
 {
 }
 
+// Each writer's destructor waits until its file is whole.
 Capture::~Capture() = default;
 
-void Capture::start(const QString &path, qint64 fileLimit)
+void Capture::start(const QString &path, const Files &files)
 {
-    m_writer.reset();
+    retire();
     m_inSession = false;
     m_file = path;
     // The wall clock read once: every later time is a step on the monotonic clock
@@ -44,7 +45,18 @@ void Capture::start(const QString &path, qint64 fileLimit)
             },
             Qt::QueuedConnection);
     };
-    m_writer = std::make_unique<CaptureWriter>(path, fileLimit, wall, mono, reports);
+    reports.caughtUp = [this] {
+        QMetaObject::invokeMethod(this, &Capture::caughtUp, Qt::QueuedConnection);
+    };
+    reports.finished = [this, generation] {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { reap(generation); }, Qt::QueuedConnection);
+    };
+    std::vector<std::shared_ptr<const CaptureWriter::Done>> earlier;
+    for (const Finishing &f : m_finishing)
+        earlier.push_back(f.writer->done());
+    m_writer = std::make_unique<CaptureWriter>(
+        CaptureWriter::Files{path, files.sizeLimit, files.count}, wall, mono, reports, earlier);
     emit changed();
 }
 
@@ -52,9 +64,27 @@ void Capture::stop()
 {
     if (!m_writer)
         return;
-    m_writer.reset();
+    retire();
     m_inSession = false;
     emit changed();
+}
+
+void Capture::retire()
+{
+    if (!m_writer)
+        return;
+    m_writer->finish();
+    m_finishing.push_back({m_generation, std::move(m_writer)});
+}
+
+void Capture::reap(quint64 generation)
+{
+    for (auto it = m_finishing.begin(); it != m_finishing.end(); ++it)
+        if (it->generation == generation) {
+            m_finishing.erase(it); // its thread has ended or is about to: a short wait
+            emit finished();
+            return;
+        }
 }
 
 void Capture::sessionStarted(const QList<OpenConnection> &open)
@@ -119,7 +149,7 @@ void Capture::failed(const QString &message)
 {
     // Also when the user stopped it meanwhile: the file is not what it was meant to be.
     if (m_writer) {
-        m_writer.reset();
+        retire();
         m_inSession = false;
         emit changed();
     }

@@ -3,6 +3,7 @@
 #include "platform/FileLimits.h"
 #include "platform/SocketCalls.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -25,9 +26,24 @@ constexpr qint64 kWaitForRoomMs = 2000;
 constexpr qint64 kPacketRoom = 512;
 } // namespace
 
-CaptureWriter::CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart,
-                             qint64 monoAtStart, Reports reports)
-    : m_path(path), m_fileLimit(fileLimit), m_reports(std::move(reports)),
+void CaptureWriter::Done::set()
+{
+    QMutexLocker lock(&m_mutex);
+    m_done = true;
+    m_set.wakeAll();
+}
+
+void CaptureWriter::Done::wait() const
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_done)
+        m_set.wait(&m_mutex);
+}
+
+CaptureWriter::CaptureWriter(const Files &files, qint64 wallAtStart, qint64 monoAtStart,
+                             Reports reports, std::vector<std::shared_ptr<const Done>> after)
+    : m_files(files), m_wallAtStart(wallAtStart), m_monoAtStart(monoAtStart),
+      m_reports(std::move(reports)), m_after(std::move(after)),
       m_encoder(wallAtStart, monoAtStart, &SocketCalls::sourceAddressToward)
 {
     ignoreFileSizeSignal();
@@ -38,23 +54,40 @@ CaptureWriter::CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallA
 
 CaptureWriter::~CaptureWriter()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stopping = true;
-        m_wake.wakeOne();
-    }
+    finish();
     m_thread->wait();
 }
 
-QString CaptureWriter::numbered(const QString &path, int number)
+void CaptureWriter::finish()
 {
-    if (number <= 1)
-        return path;
+    QMutexLocker lock(&m_mutex);
+    m_stopping = true;
+    m_wake.wakeOne();
+}
+
+namespace {
+// "name_TAG.suffix" of "name.suffix".
+QString tagged(const QString &path, const QString &tag)
+{
     const QFileInfo info(path);
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    return stem + QStringLiteral("_%1").arg(number, 5, 10, QLatin1Char('0')) +
+    return stem + QLatin1Char('_') + tag +
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+} // namespace
+
+QString CaptureWriter::numbered(const QString &path, int number)
+{
+    return number <= 1 ? path
+                       : tagged(path, QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')));
+}
+
+QString CaptureWriter::ringed(const QString &path, int number, const QDateTime &start)
+{
+    return tagged(path, QStringLiteral("%1_%2")
+                            .arg(number, 5, 10, QLatin1Char('0'))
+                            .arg(start.toString(QStringLiteral("yyyyMMddHHmmss"))));
 }
 
 CaptureWriter::Chunk *CaptureWriter::nextChunk()
@@ -143,8 +176,13 @@ void CaptureWriter::run()
 {
     std::vector<std::unique_ptr<Chunk>> taken;
     recycle(taken); // the first chunks ready
+    // An earlier capture still finishing its file: what comes meanwhile waits in the
+    // queue, and the relay holds back once it is behind.
+    for (const auto &earlier : m_after)
+        earlier->wait();
     for (;;) {
         bool stopping = false;
+        bool wasBehind = false;
         {
             QMutexLocker lock(&m_mutex);
             if (!m_urgent && !m_stopping)
@@ -154,11 +192,13 @@ void CaptureWriter::run()
             m_ahead =
                 std::max(m_ahead, std::min(2 * qsizetype(taken.size()) + kSpareAhead, kMostChunks));
             m_queuedPayload = 0;
-            m_behindSince.storeRelaxed(0);
+            wasBehind = m_behindSince.fetchAndStoreRelaxed(0) != 0;
             m_dropping = false;
             stopping = m_stopping;
             m_room.wakeAll();
         }
+        if (wasBehind && m_reports.caughtUp)
+            m_reports.caughtUp();
         for (const auto &chunk : taken) {
             const char *data = chunk->data.get();
             for (qsizetype at = 0; at < chunk->used;) {
@@ -174,6 +214,9 @@ void CaptureWriter::run()
         checkFileThere();
         if (stopping) {
             closeFile();
+            m_done->set();
+            if (m_reports.finished)
+                m_reports.finished();
             return;
         }
         recycle(taken);
@@ -250,7 +293,8 @@ bool CaptureWriter::rotateBefore(qsizetype payload, qint64 time)
 {
     // The next numbered file before this one passes the limit, once it holds a packet.
     const qint64 held = m_good + m_out.size();
-    if (m_fileLimit <= 0 || held <= m_headerSize || held + payload + kPacketRoom <= m_fileLimit)
+    if (m_files.sizeLimit <= 0 || held <= m_headerSize ||
+        held + payload + kPacketRoom <= m_files.sizeLimit)
         return true;
     closeFile();
     if (!m_failed.loadRelaxed())
@@ -264,10 +308,15 @@ void CaptureWriter::openNext(qint64 time)
         closeFile();
     if (m_failed.loadRelaxed())
         return;
-    m_file.setFileName(numbered(m_path, ++m_number));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(QStringLiteral("无法创建流量记录文件“%1”：%2。记录已停止。")
-                 .arg(m_file.fileName(), m_file.errorString()));
+    ++m_number;
+    if (m_files.count > 0) {
+        dropOldest();
+        const QDateTime start =
+            QDateTime::fromMSecsSinceEpoch((m_wallAtStart + (time - m_monoAtStart)) / 1000000);
+        if (!openFile(ringed(m_files.path, m_number, start)))
+            return;
+        m_ring.append(m_file.fileName());
+    } else if (!openFile(numbered(m_files.path, m_number))) {
         return;
     }
     m_direct = setDirectWrites(m_file.handle(), true);
@@ -284,6 +333,30 @@ void CaptureWriter::openNext(qint64 time)
     m_checked.start();
     if (writeOut(true) && m_reports.opened)
         m_reports.opened(m_file.fileName());
+}
+
+bool CaptureWriter::openFile(const QString &name)
+{
+    m_file.setFileName(name);
+    // For the owner only: a capture holds whatever the devices said.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, owner)) {
+        fail(QStringLiteral("无法创建流量记录文件“%1”：%2。记录已停止。")
+                 .arg(name, m_file.errorString()));
+        return false;
+    }
+    // A file that was there keeps its rights when it is truncated. Not a device or a
+    // pipe, and not where the file is another user's to decide.
+    if (QFileInfo(name).isFile())
+        m_file.setPermissions(owner);
+    return true;
+}
+
+// Makes room for the next file of the ring: the oldest of this writer's go.
+void CaptureWriter::dropOldest()
+{
+    while (m_ring.size() >= m_files.count)
+        QFile::remove(m_ring.takeFirst());
 }
 
 void CaptureWriter::closeFile()

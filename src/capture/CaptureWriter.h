@@ -10,12 +10,14 @@
 #include <QFile>
 #include <QList>
 #include <QMutex>
+#include <QStringList>
 #include <QWaitCondition>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QDateTime;
 class QThread;
 
 // Writes the capture's files on a thread of its own, so the relay's thread never waits
@@ -40,16 +42,43 @@ class QThread;
 // more into the page cache nor floods it; a last part short of a unit is written
 // through the cache at least twice a second and again with what follows it.
 //
-// A file that reaches the size limit is closed and the next numbered one opened, like
-// dumpcap's ring of files: "name.pcapng", then "name_00002.pcapng" and so on. A write
-// that fails leaves the file cut back to its last whole block, stops the writer and
-// reports once.
+// A file that reaches the size limit is closed and the next numbered one opened:
+// "name.pcapng", then "name_00002.pcapng" and so on. With a count of files, the files
+// form a ring, as dumpcap's do: each name carries its number and the time it started
+// ("name_00001_20261218094107.pcapng"), and the oldest file of this writer is deleted
+// as a new one would pass the count. Files are made for the owner only: they hold
+// whatever the devices said. A write that fails leaves the file cut back to its last
+// whole block, stops the writer and reports once.
+//
+// finish() asks the thread to write what is queued and close the file; it does not
+// wait. A writer started while an earlier one still finishes waits for it before it
+// opens its first file, so the two never write at once.
 class CaptureWriter {
 public:
     struct Reports {
-        // Both run on the writer's thread.
+        // All run on the writer's thread.
         std::function<void(const QString &path)> opened;
         std::function<void(const QString &message)> failed;
+        // The thread has taken a queue that had made it behind().
+        std::function<void()> caughtUp;
+        // The last file is closed and the thread about to end.
+        std::function<void()> finished;
+    };
+    struct Files {
+        QString path;
+        qint64 sizeLimit = 0; // bytes a file at most; 0: no limit
+        int count = 0;        // files kept, the newest; 0: all
+    };
+    // Set once a writer's thread has closed its last file.
+    class Done {
+    public:
+        void set();
+        void wait() const;
+
+    private:
+        mutable QMutex m_mutex;
+        mutable QWaitCondition m_set;
+        bool m_done = false;
     };
 
     static constexpr qint64 kQueueLimit = qint64(64) << 20;
@@ -57,9 +86,10 @@ public:
     // arrivals, in and out: 4 MB) and for the window's sends.
     static constexpr qint64 kBehindAt = kQueueLimit - (qint64(8) << 20);
 
-    CaptureWriter(const QString &path, qint64 fileLimit, qint64 wallAtStart, qint64 monoAtStart,
-                  Reports reports);
-    // Writes what is queued, closes the file whole and ends the thread.
+    // Waits for the writers in `after` to be done before it opens a file.
+    CaptureWriter(const Files &files, qint64 wallAtStart, qint64 monoAtStart, Reports reports,
+                  std::vector<std::shared_ptr<const Done>> after = {});
+    // Writes what is queued, closes the file whole and ends the thread, waiting for it.
     ~CaptureWriter();
     CaptureWriter(const CaptureWriter &) = delete;
     CaptureWriter &operator=(const CaptureWriter &) = delete;
@@ -70,9 +100,15 @@ public:
     // seconds at most (a disk that does not answer holds nothing up for longer). Never
     // once the writer has failed.
     bool behind() const;
+    // The thread writes what is queued, closes the file and ends; nothing is pushed
+    // after this. Does not wait.
+    void finish();
+    std::shared_ptr<const Done> done() const { return m_done; }
 
     // The file of a given number: the name itself first, then numbered before its suffix.
     static QString numbered(const QString &path, int number);
+    // A file of a ring: numbered, with its start (local time), always.
+    static QString ringed(const QString &path, int number, const QDateTime &start);
 
 private:
     void run();
@@ -80,6 +116,8 @@ private:
     // False when the file could not be changed: the capture has failed.
     bool rotateBefore(qsizetype payload, qint64 time);
     void openNext(qint64 time);
+    bool openFile(const QString &name);
+    void dropOldest();
     void closeFile();
     // Writes the whole units of what is gathered, and with `all` the rest too.
     bool writeOut(bool all);
@@ -126,9 +164,13 @@ private:
     QAtomicInteger<qint64> m_behindSince = 0;
 
     // The writer thread's own.
-    const QString m_path;
-    const qint64 m_fileLimit;
+    const Files m_files;
+    const qint64 m_wallAtStart;
+    const qint64 m_monoAtStart;
     const Reports m_reports;
+    const std::vector<std::shared_ptr<const Done>> m_after;
+    const std::shared_ptr<Done> m_done = std::make_shared<Done>();
+    QStringList m_ring; // the ring's files on disk, oldest first
     PcapngEncoder m_encoder;
     QFile m_file;
     int m_number = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,10 +17,15 @@ constexpr quint16 kOptEnd = 0;
 constexpr quint16 kOptComment = 1;
 constexpr quint16 kOptShbUserAppl = 4;
 constexpr quint16 kOptIfName = 2;
+constexpr quint16 kOptIfDescription = 3;
 constexpr quint16 kOptIfTsresol = 9;
+constexpr quint16 kOptEpbFlags = 2;
+// The flags' direction bits.
+constexpr quint32 kInbound = 1, kOutbound = 2;
 constexpr quint16 kOptIsbIfDrop = 5;
 // Raw IPv4/IPv6 packets, no link-layer header: no made-up MAC addresses.
 constexpr quint16 kLinkTypeRaw = 101;
+constexpr quint32 kTcpInterface = 0, kUdpInterface = 1;
 constexpr quint32 kSnapLength = 262144;
 
 constexpr quint8 kProtoTcp = 6;
@@ -179,28 +185,37 @@ void PcapngEncoder::header(CaptureBuffer &out)
     endOptions(out);
     endBlock(out, start);
 
-    start = beginBlock(out, kInterfaceDescription);
-    put<quint16>(out, kLinkTypeRaw);
-    put<quint16>(out, 0);
-    put<quint32>(out, kSnapLength);
-    option(out, kOptIfName, "larkspan");
-    const char nanoseconds = 9;
-    option(out, kOptIfTsresol, QByteArrayView(&nanoseconds, 1));
-    endOptions(out);
-    endBlock(out, start);
+    // Interface 0 the TCP side, 1 the UDP side, so that a reader filters by side.
+    for (const auto &[name, description] :
+         {std::pair{"TCP", "Larkspan TCP side"}, std::pair{"UDP", "Larkspan UDP side"}}) {
+        start = beginBlock(out, kInterfaceDescription);
+        put<quint16>(out, kLinkTypeRaw);
+        put<quint16>(out, 0);
+        put<quint32>(out, kSnapLength);
+        option(out, kOptIfName, name);
+        option(out, kOptIfDescription, description);
+        const char nanoseconds = 9;
+        option(out, kOptIfTsresol, QByteArrayView(&nanoseconds, 1));
+        endOptions(out);
+        endBlock(out, start);
+    }
 }
 
 void PcapngEncoder::trailer(CaptureBuffer &out)
 {
-    const qsizetype start = beginBlock(out, kInterfaceStatistics);
-    put<quint32>(out, 0);
-    put<quint32>(out, quint32(m_lastStamp >> 32));
-    put<quint32>(out, quint32(m_lastStamp));
-    const quint64 dropped = qToLittleEndian(m_dropped);
-    option(out, kOptIsbIfDrop,
-           QByteArrayView(reinterpret_cast<const char *>(&dropped), sizeof dropped));
-    endOptions(out);
-    endBlock(out, start);
+    for (const quint32 id : {kTcpInterface, kUdpInterface}) {
+        const qsizetype start = beginBlock(out, kInterfaceStatistics);
+        put<quint32>(out, id);
+        put<quint32>(out, quint32(m_lastStamp >> 32));
+        put<quint32>(out, quint32(m_lastStamp));
+        if (id == kUdpInterface) {
+            const quint64 dropped = qToLittleEndian(m_dropped);
+            option(out, kOptIsbIfDrop,
+                   QByteArrayView(reinterpret_cast<const char *>(&dropped), sizeof dropped));
+            endOptions(out);
+        }
+        endBlock(out, start);
+    }
 }
 
 quint64 PcapngEncoder::stamp(qint64 time)
@@ -209,6 +224,16 @@ quint64 PcapngEncoder::stamp(qint64 time)
     const quint64 wall = quint64(m_wallAtStart + (time - m_monoAtStart));
     m_lastStamp = std::max(m_lastStamp, wall);
     return m_lastStamp;
+}
+
+PcapngEncoder::Ends PcapngEncoder::toLocal(const Connection &c)
+{
+    return {c.remote.address, c.local.address, c.remote.port, c.local.port, true};
+}
+
+PcapngEncoder::Ends PcapngEncoder::toRemote(const Connection &c)
+{
+    return {c.local.address, c.remote.address, c.local.port, c.remote.port, false};
 }
 
 PcapngEncoder::Key PcapngEncoder::keyOf(const Connection &c)
@@ -239,10 +264,7 @@ void PcapngEncoder::add(const CaptureRecord &r, QByteArrayView bytes, CaptureBuf
         } else if (r.kind == CaptureRecord::Kind::Bytes) {
             const Connection c = real(r.connection);
             const bool in = r.direction == Direction::In;
-            const Ends e =
-                in ? Ends{c.remote.address, c.local.address, c.remote.port, c.local.port}
-                   : Ends{c.local.address, c.remote.address, c.local.port, c.remote.port};
-            datagram(e, bytes, r.time, dataComment(r), out);
+            datagram(in ? toLocal(c) : toRemote(c), bytes, r.time, dataComment(r), out);
         }
         return;
     case CaptureRecord::Kind::Lifecycle:
@@ -284,8 +306,8 @@ void PcapngEncoder::handshake(const Connection &given, const Stream &s, qint64 t
                               CaptureBuffer &out)
 {
     const Connection c = real(given);
-    const Ends toLocal{c.remote.address, c.local.address, c.remote.port, c.local.port};
-    const Ends toRemote{c.local.address, c.remote.address, c.local.port, c.remote.port};
+    const Ends toLocal = PcapngEncoder::toLocal(c);
+    const Ends toRemote = PcapngEncoder::toRemote(c);
     const quint32 l = s.localSeq, r = s.remoteSeq; // after the handshake
     if (s.accepted) {
         const QByteArrayView why("连接由对方发起");
@@ -320,8 +342,7 @@ void PcapngEncoder::tcpData(const CaptureRecord &r, QByteArrayView bytes, Captur
     Stream &s = it != m_streams.end() ? it->second.second : open(r.connection, true, r.time, out);
     const Connection c = real(r.connection);
     const bool in = r.direction == Direction::In;
-    const Ends e = in ? Ends{c.remote.address, c.local.address, c.remote.port, c.local.port}
-                      : Ends{c.local.address, c.remote.address, c.local.port, c.remote.port};
+    const Ends e = in ? toLocal(c) : toRemote(c);
     quint32 &seq = in ? s.remoteSeq : s.localSeq;
     quint32 &acked = in ? s.localAcked : s.remoteAcked;
     const quint32 ack = in ? s.localSeq : s.remoteSeq;
@@ -347,13 +368,11 @@ void PcapngEncoder::ackIfDue(const Connection &given, Stream &s, qint64 time,
 {
     const Connection c = real(given);
     if (s.localSeq - s.localAcked >= kAckEvery) {
-        segment({c.remote.address, c.local.address, c.remote.port, c.local.port}, s.remoteSeq,
-                s.localSeq, kAck, {}, false, time, comment, out);
+        segment(toLocal(c), s.remoteSeq, s.localSeq, kAck, {}, false, time, comment, out);
         s.localAcked = s.localSeq;
     }
     if (s.remoteSeq - s.remoteAcked >= kAckEvery) {
-        segment({c.local.address, c.remote.address, c.local.port, c.remote.port}, s.localSeq,
-                s.remoteSeq, kAck, {}, false, time, comment, out);
+        segment(toRemote(c), s.localSeq, s.remoteSeq, kAck, {}, false, time, comment, out);
         s.remoteAcked = s.remoteSeq;
     }
 }
@@ -366,8 +385,8 @@ void PcapngEncoder::tcpEnd(const CaptureRecord &r, CaptureBuffer &out)
     Stream s = it->second.second;
     m_streams.erase(it);
     const Connection c = real(r.connection);
-    const Ends toLocal{c.remote.address, c.local.address, c.remote.port, c.local.port};
-    const Ends toRemote{c.local.address, c.remote.address, c.local.port, c.remote.port};
+    const Ends toLocal = PcapngEncoder::toLocal(c);
+    const Ends toRemote = PcapngEncoder::toRemote(c);
     switch (r.what) {
     case Lifecycle::PeerClosed: {
         const QByteArrayView why("对方关闭连接");
@@ -430,7 +449,7 @@ void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transp
 {
     const quint64 ts = stamp(time);
     const qsizetype start = beginBlock(out, kEnhancedPacket);
-    put<quint32>(out, 0);
+    put<quint32>(out, protocol == kProtoUdp ? kUdpInterface : kTcpInterface);
     put<quint32>(out, quint32(ts >> 32));
     put<quint32>(out, quint32(ts));
     const qsizetype length = 20 + transport.size() + payload.size();
@@ -466,9 +485,11 @@ void PcapngEncoder::packet(const Ends &e, quint8 protocol, QByteArrayView transp
     qToBigEndian<quint16>(check, header + checksumAt);
 
     pad(out);
-    if (!comment.isEmpty()) {
+    put<quint16>(out, kOptEpbFlags);
+    put<quint16>(out, 4);
+    put<quint32>(out, e.inbound ? kInbound : kOutbound);
+    if (!comment.isEmpty())
         option(out, kOptComment, comment);
-        endOptions(out);
-    }
+    endOptions(out);
     endBlock(out, start);
 }

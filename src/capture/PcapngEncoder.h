@@ -9,10 +9,11 @@
 #include <map>
 #include <utility>
 
-// Turns the traffic into pcapng blocks: one interface of raw IPv4 packets, each UDP
-// datagram one packet, each TCP connection a stream of segments with a handshake, its
-// data in order both ways and a FIN or RST at its end. Every packet carries its
-// direction and cause as a comment. Knows no file and no thread.
+// Turns the traffic into pcapng blocks: two interfaces of raw IPv4 packets, "TCP" and
+// "UDP" for the two sides; each UDP datagram one packet, each TCP connection a stream
+// of segments with a handshake, its data in order both ways and a FIN or RST at its
+// end. Every packet carries its direction as the block's flags (inbound, outbound),
+// and its direction and cause as a comment. Knows no file and no thread.
 class PcapngEncoder {
 public:
     // Where an end bound to every address (0.0.0.0) really sends from.
@@ -29,7 +30,8 @@ public:
     void reopen(CaptureBuffer &out, qint64 time);
     // The packets of one record; `bytes` holds what a Bytes record carries.
     void add(const CaptureRecord &record, QByteArrayView bytes, CaptureBuffer &out);
-    // Statistics closing the file: how many packets the queue had no room for.
+    // Statistics closing the file, per interface: how many datagrams the queue had no
+    // room for (TCP bytes left out show as gaps in their stream instead).
     void trailer(CaptureBuffer &out);
     // A UDP datagram dropped for want of room.
     void countDropped() { ++m_dropped; }
@@ -49,7 +51,11 @@ private:
     struct Ends {
         quint32 fromAddress, toAddress;
         quint16 fromPort, toPort;
+        bool inbound; // toward this program
     };
+    // A packet of the connection toward this end, and away from it.
+    static Ends toLocal(const Connection &c);
+    static Ends toRemote(const Connection &c);
 
     static Key keyOf(const Connection &c);
     Connection real(Connection c);

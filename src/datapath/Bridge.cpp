@@ -113,9 +113,9 @@ Bridge::~Bridge()
     m_capture.reset();
 }
 
-void Bridge::startCapture(const QString &path, qint64 fileLimit)
+void Bridge::startCapture(const QString &path, const Capture::Files &files)
 {
-    m_capture->start(path, fileLimit);
+    m_capture->start(path, files);
     if (m_sessionView->bound())
         m_capture->sessionStarted(openConnections());
 }
@@ -142,6 +142,7 @@ void Bridge::wire()
             &ServerClients::acceptPending);
     connect(m_clients, &ServerClients::clientRead, m_relay, &RelayEngine::TCPServerClientRead);
     connect(m_udp, &UdpListener::readable, m_relay, &RelayEngine::IdUDPServerUDPRead);
+    connect(m_capture.get(), &Capture::caughtUp, m_relay, &RelayEngine::sinkCaughtUp);
 
     // A peer that stopped reading fails its connection through that connection's own
     // error handling.

@@ -63,7 +63,7 @@ public:
     // The capture of the traffic, the last of the sinks. Started here, its first file
     // opens at once when bound (with the connections open now), else at the next bind.
     Capture &capture() { return *m_capture; }
-    void startCapture(const QString &path, qint64 fileLimit = Capture::kDefaultFileLimit);
+    void startCapture(const QString &path, const Capture::Files &files = {});
     // The TCP connections open now: the accepted clients, then the client role's.
     QList<Capture::OpenConnection> openConnections() const;
 

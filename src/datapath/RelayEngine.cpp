@@ -21,9 +21,11 @@ const QString kClientsFailed = QStringLiteral("转发到已连接的TCP客户端
 const QString kServerFailed = QStringLiteral("转发到TCP服务器失败");
 // Arrivals handled in one turn of the event loop before the window gets a turn.
 constexpr int kArrivalsPerTurn = 256;
-// How often arrivals held back for a sink look whether it has caught up, or, for
-// datagrams, whether the system's buffer is filling: a flood fills it in milliseconds.
-constexpr int kRoomCheckMs = 1;
+// Arrivals held back for a sink are read on when it says it has caught up, and at the
+// latest when its two seconds of being behind are over. Datagrams held in the system's
+// buffer are watched more often: a flood fills it in milliseconds.
+constexpr int kRoomDeadlineMs = 2000;
+constexpr int kBufferWatchMs = 1;
 } // namespace
 
 RelayEngine::RelayEngine(const Collaborators &with, const Endpoints &endpoints, QObject *parent)
@@ -32,7 +34,6 @@ RelayEngine::RelayEngine(const Collaborators &with, const Endpoints &endpoints, 
       m_tcpBuffer(qsizetype(kBatch) * kMaxArrival, '\0'),
       m_udpBuffer(qsizetype(kBatch) * (kMaxArrival + 1), '\0'), m_roomCheck(new QTimer(this))
 {
-    m_roomCheck->setInterval(kRoomCheckMs);
     m_roomCheck->setTimerType(Qt::PreciseTimer);
     connect(m_roomCheck, &QTimer::timeout, this, &RelayEngine::lookForRoom);
     DirectRead::prepare(m_endpoints.TCPClient);
@@ -130,8 +131,15 @@ void RelayEngine::waitForRoom(QTcpSocket *socket, Role role)
 
 void RelayEngine::startLookingForRoom()
 {
-    if (!m_roomCheck->isActive())
-        m_roomCheck->start();
+    const int interval = m_udpWaitsForRoom ? kBufferWatchMs : kRoomDeadlineMs;
+    if (!m_roomCheck->isActive() || m_roomCheck->interval() != interval)
+        m_roomCheck->start(interval);
+}
+
+void RelayEngine::sinkCaughtUp()
+{
+    if (!m_waitingForRoom.isEmpty() || m_udpWaitsForRoom)
+        lookForRoom();
 }
 
 void RelayEngine::lookForRoom()
@@ -149,6 +157,8 @@ void RelayEngine::lookForRoom()
     }
     if (m_waitingForRoom.isEmpty() && !m_udpWaitsForRoom)
         m_roomCheck->stop();
+    else
+        startLookingForRoom();
 }
 
 bool RelayEngine::forwardsToUdp(QTcpSocket *socket, Role role)

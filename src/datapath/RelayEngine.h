@@ -22,7 +22,10 @@ class QTcpSocket;
 class QTimer;
 class UdpListener;
 
-// Everything that arrives: told (shown, counted), then forwarded to the other side.
+// Everything that arrives is told once (shown, counted, captured) and forwarded to the
+// other side. A datagram is told, then written to the TCP side. TCP arrivals bound for
+// the UDP side leave first, a batch in one call, and each is told once its datagram
+// has left (or failed), so that a failure's box still follows its own arrival.
 class RelayEngine : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,8 @@ public:
     void TCPServerClientRead(QTcpSocket *client);
     void TCPClientRead();
     void IdUDPServerUDPRead();
+    // A sink that was behind has caught up: arrivals held back for it go on.
+    void sinkCaughtUp();
 
 private:
     // Arrivals taken from a connection but not yet handled when a box opened; they
@@ -85,8 +90,9 @@ private:
     QHash<const QTcpSocket *, Held> m_held;
     QSet<const QTcpSocket *> m_resuming; // a read turn is scheduled for these
     // Their arrivals wait for a sink that is behind; nothing of theirs has been lost.
-    // Qt keeps its one held byte and so stops announcing them, hence the look for room
-    // on a timer. The same for the UDP listener.
+    // Qt keeps its one held byte and so stops announcing them: the sink's wake-up
+    // reads them on, or the timer once the sink's time to be behind has run out. The
+    // same for the UDP listener, whose buffer the timer watches meanwhile.
     QList<std::pair<QPointer<QTcpSocket>, Role>> m_waitingForRoom;
     bool m_udpWaitsForRoom = false; // the listener's announcements are off meanwhile
     QTimer *m_roomCheck;

@@ -404,10 +404,12 @@ std::vector<qint64> RowIndex::lastStarts(qint64 n, qint64 *firstRow)
 {
     const qint64 size = m_doc.size();
     if (size - m_state.i <= kCatchUp) {
-        // Lines, not rows: the empty row after a final line break is not shown last.
-        const qint64 first = qMax<qint64>(0, lineCount() - n);
+        // Lines, not rows: the empty row after a final line break is not shown last,
+        // also when all the lines fit (an empty pane keeps its one empty row).
+        const qint64 lines = qMax<qint64>(1, lineCount());
+        const qint64 first = qMax<qint64>(0, lines - n);
         *firstRow = first;
-        return starts(first, n);
+        return starts(first, qMin(n, lines - first));
     }
     // Far behind: the rows after a line break do not depend on what comes before it.
     // Wrapped from as little of the end as holds them, since this runs every frame.

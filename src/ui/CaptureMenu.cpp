@@ -20,8 +20,7 @@ QString askForFile(QWidget *parent, const QString &start)
 } // namespace
 
 CaptureMenu::CaptureMenu(const Controls &c, Bridge &bridge, QObject *parent)
-    : QObject(parent), m_c(c), m_bridge(bridge), m_chooser(askForFile),
-      m_fileLimit(Capture::kDefaultFileLimit)
+    : QObject(parent), m_c(c), m_bridge(bridge), m_chooser(askForFile)
 {
     connect(&m_bridge.capture(), &Capture::changed, this, &CaptureMenu::showState);
     showState();
@@ -53,7 +52,7 @@ void CaptureMenu::miStopCaptureClick()
 
 void CaptureMenu::start(const QString &path)
 {
-    m_bridge.startCapture(path, m_fileLimit);
+    m_bridge.startCapture(path, m_files);
 }
 
 void CaptureMenu::showState()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/Capture.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -28,8 +30,9 @@ public:
 
     // Replaces the save dialog, e.g. in tests; an empty chooser brings it back.
     void setChooser(Chooser chooser);
-    // Bytes a file holds before the next numbered one starts (the command line's).
-    void setFileLimit(qint64 bytes) { m_fileLimit = bytes; }
+    // Bytes a file holds before the next numbered one starts, and how many files are
+    // kept (the command line's).
+    void setFiles(const Capture::Files &files) { m_files = files; }
     // Starts a capture into `path`, as the start item does once a file is chosen.
     void start(const QString &path);
 
@@ -42,5 +45,5 @@ private:
     const Controls m_c;
     Bridge &m_bridge;
     Chooser m_chooser;
-    qint64 m_fileLimit;
+    Capture::Files m_files;
 };
