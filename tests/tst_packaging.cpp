@@ -251,8 +251,9 @@ void TestPackaging::installedServiceVerifies()
     QFile unit(root.filePath("lib/systemd/system/larkspan-bridge@.service"));
     QVERIFY(unit.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(unit.readAll());
-    for (const char *line : {"DynamicUser=yes", "ProtectSystem=strict", "NoNewPrivileges=yes",
-                             "ExecStart=/usr/bin/larkspan-bridge $LARKSPAN_BRIDGE_ARGS"})
+    for (const char *line :
+         {"Type=notify", "DynamicUser=yes", "ProtectSystem=strict", "NoNewPrivileges=yes",
+          "ExecStart=/usr/bin/larkspan-bridge $LARKSPAN_BRIDGE_ARGS"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
 
     if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())
