@@ -248,6 +248,8 @@ private slots:
     void tellsTheServiceManager();
     void linesForTheJournal_data();
     void linesForTheJournal();
+    void listensWhereTold_data();
+    void listensWhereTold();
     void terminateDuringAFlood();
     void runsACopysSettings();
     void capturesWithTheFlag();
@@ -351,6 +353,18 @@ void TestBridge::refusals_data()
                                   << "--capture-size takes a number of megabytes, not '0'";
     QTest::newRow("stray argument")
         << QStringList{"--tcp-server", "1", "extra"} + to << "unknown argument 'extra'";
+    // Qt's parser ends its text with a full stop; the line stays one sentence.
+    QTest::newRow("missing value")
+        << QStringList{"--tcp-server"}
+        << "larkspan-bridge: Missing value after '--tcp-server'; try 'larkspan-bridge --help'";
+    QTest::newRow("listen on a name")
+        << QStringList{"--tcp-server", "1", "--listen", "localhost"} + to
+        << "--listen takes an IPv4 address such as 192.168.1.5, not 'localhost'";
+    QTest::newRow("listen on IPv6") << QStringList{"--tcp-server", "1", "--listen", "::1"} + to
+                                    << "--listen takes an IPv4 address";
+    QTest::newRow("listen on a short form")
+        << QStringList{"--tcp-server", "1", "--listen", "127.1"} + to
+        << "--listen takes an IPv4 address";
 }
 
 void TestBridge::refusals()
@@ -364,6 +378,9 @@ void TestBridge::refusals()
     const QStringList lines = bridge.errorLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].startsWith(QLatin1String("larkspan-bridge: ")) && lines[0].contains(says),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].endsWith(QLatin1String("; try 'larkspan-bridge --help'")) &&
+                 !lines[0].contains(QLatin1String(".;")),
              qPrintable(lines[0]));
     QVERIFY(bridge.process().readAllStandardOutput().isEmpty());
 }
@@ -480,6 +497,56 @@ void TestBridge::linesForTheJournal()
     const QRegularExpression expected(
         QRegularExpression::anchoredPattern(line.arg(port) + QLatin1Char('\n')));
     QVERIFY2(expected.match(written).hasMatch(), qPrintable(written));
+}
+
+void TestBridge::listensWhereTold_data()
+{
+    QTest::addColumn<QString>("listen");    // empty: no --listen
+    QTest::addColumn<bool>("otherReached"); // 127.0.0.2 reaches it too
+    QTest::newRow("every address") << QString() << true;
+    QTest::newRow("127.0.0.1") << QStringLiteral("127.0.0.1") << false;
+}
+
+void TestBridge::listensWhereTold()
+{
+    // On Linux every 127.x.y.z address is this machine's: a bridge that listens on
+    // 127.0.0.1 only is not reached at 127.0.0.2, on either side.
+    QFETCH(QString, listen);
+    QFETCH(bool, otherReached);
+    const QHostAddress own(QStringLiteral("127.0.0.1"));
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    const quint16 tcpPort = BridgeProcess::freeTcpPort();
+    const quint16 udpPort = BridgeProcess::freeUdpPort();
+    QStringList args{"--tcp-server", QString::number(tcpPort),
+                     "--udp",        QString::number(udpPort),
+                     "--udp-to",     "127.0.0.1:9"};
+    if (!listen.isEmpty())
+        args << "--listen" << listen;
+    BridgeProcess bridge;
+    QVERIFY(bridge.start(args));
+    QTcpSocket first;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 first.connectToHost(own, tcpPort);
+                 return first.waitForConnected(200);
+             }),
+             qPrintable(bridge.errorLines().join(QLatin1Char('|'))));
+
+    QTcpSocket second;
+    second.connectToHost(other, tcpPort);
+    QCOMPARE(second.waitForConnected(5000), otherReached);
+    if (!otherReached)
+        QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+
+    // The datagram to the other address first: when the one to its own address is
+    // counted, the other has had its chance.
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    QCOMPARE(sender.writeDatagram("other", other, udpPort), 5);
+    QCOMPARE(sender.writeDatagram("own", own, udpPort), 3);
+    QVERIFY(bridge.statsReach("udp_in", 3));
+    QTRY_COMPARE(bridge.stats()["udp_in"].toInteger(), otherReached ? 8 : 3);
+    QVERIFY(bridge.terminate());
+    QCOMPARE(bridge.exitCode(), 0);
 }
 
 void TestBridge::terminateDuringAFlood()

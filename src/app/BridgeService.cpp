@@ -62,7 +62,7 @@ void BridgeService::ShowUnboundState()
 QString BridgeService::status() const
 {
     const PlainOptions::Values &v = m_options.values;
-    const QString listen = QStringLiteral("0.0.0.0");
+    const QString listen = v.listenAddress.toString();
     const QString tcp = v.role == Role::Server
                             ? QStringLiteral("TCP server on %1:%2").arg(listen, v.tcpPort)
                             : QStringLiteral("TCP client of %1:%2").arg(v.remoteHost, v.tcpPort);
