@@ -177,6 +177,16 @@ void TestPackaging::answersWithoutDisplay_data()
     QTest::newRow("X and Wayland displays that do not answer")
         << QStringList{} << QStringList{dead, "WAYLAND_DISPLAY=larkspan-no-such-display"} << 1
         << QString() << noDisplay;
+    // Desktop sessions name the platform; a display that does not answer is still none.
+    QTest::newRow("X named, its display does not answer")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb", dead} << 1 << QString() << noDisplay;
+    QTest::newRow("X named, no display")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << 1 << QString() << noDisplay;
+    QTest::newRow("Wayland then X named, neither answers")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;xcb", dead} << 1 << QString()
+        << noDisplay;
+    QTest::newRow("-platform xcb, its display does not answer")
+        << QStringList{"-platform", "xcb"} << QStringList{dead} << 1 << QString() << noDisplay;
     QTest::newRow("--capture without its file")
         << QStringList{"--capture"} << none << 2 << QString()
         << QStringLiteral("larkspan: --capture needs a value; try 'larkspan --help'\n");

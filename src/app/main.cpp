@@ -133,7 +133,8 @@ std::optional<QString> takeCaptureArgs(int &argc, char **argv, CaptureArgs &take
     return std::nullopt;
 }
 
-// A caller who names the window system gets Qt's own answer when it fails.
+// A caller who names the window system is not turned away before Qt has tried it:
+// offscreen, vnc and others need no display.
 bool platformChosen(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -178,10 +179,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // A display that is named but does not answer is as good as none.
+    // A display that is named but does not answer is as good as none, also when the
+    // caller chose the X platform; a platform that is not there keeps Qt's words.
     std::optional<DisplayGuard> guard;
-    if (!platformChosen(argc, argv))
-        guard.emplace();
+    guard.emplace();
     QApplication app(argc, argv);
     guard.reset();
     // Whatever Qt did not take as its own option is a mistake of the caller.
