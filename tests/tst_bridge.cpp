@@ -9,17 +9,25 @@
 #include "support/core/Peers.h"
 #include "ui/unitMain.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +178,62 @@ bool quiet(QAbstractSocket *peer)
     return WindowRig::quiet(peer);
 }
 
+// The service manager's end of the notify protocol: a datagram socket the bridge is
+// told of in $NOTIFY_SOCKET, a path or (after '@') an abstract name.
+class NotifySocket {
+public:
+    explicit NotifySocket(bool abstract)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        m_name = abstract ? QStringLiteral("@larkspan-test-notify-%1-%2")
+                                .arg(::getpid())
+                                .arg(quintptr(this))
+                                .toUtf8()
+                          : m_dir.filePath(QStringLiteral("notify")).toUtf8();
+        std::memcpy(address.sun_path, m_name.constData(), size_t(m_name.size()));
+        if (abstract)
+            address.sun_path[0] = '\0';
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(m_name.size()));
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+    }
+    ~NotifySocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool bound() const { return m_bound; }
+    // What $NOTIFY_SOCKET holds.
+    QString name() const { return QString::fromUtf8(m_name); }
+    // The next datagram that came, without waiting; empty when none did.
+    QByteArray take()
+    {
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_bound = false;
+};
+
+// Whether something holds the port: binding it here fails.
+bool tcpPortTaken(quint16 port)
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::AnyIPv4, port);
+}
+
+bool udpPortTaken(quint16 port)
+{
+    QUdpSocket probe;
+    return !probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
+}
+
 } // namespace
 
 class TestBridge : public QObject {
@@ -180,6 +244,12 @@ private slots:
     void refusals_data();
     void refusals();
     void bindFailureExits();
+    void tellsTheServiceManager_data();
+    void tellsTheServiceManager();
+    void linesForTheJournal_data();
+    void linesForTheJournal();
+    void listensWhereTold_data();
+    void listensWhereTold();
     void terminateDuringAFlood();
     void runsACopysSettings();
     void capturesWithTheFlag();
@@ -283,6 +353,18 @@ void TestBridge::refusals_data()
                                   << "--capture-size takes a number of megabytes, not '0'";
     QTest::newRow("stray argument")
         << QStringList{"--tcp-server", "1", "extra"} + to << "unknown argument 'extra'";
+    // Qt's parser ends its text with a full stop; the line stays one sentence.
+    QTest::newRow("missing value")
+        << QStringList{"--tcp-server"}
+        << "larkspan-bridge: Missing value after '--tcp-server'; try 'larkspan-bridge --help'";
+    QTest::newRow("listen on a name")
+        << QStringList{"--tcp-server", "1", "--listen", "localhost"} + to
+        << "--listen takes an IPv4 address such as 192.168.1.5, not 'localhost'";
+    QTest::newRow("listen on IPv6") << QStringList{"--tcp-server", "1", "--listen", "::1"} + to
+                                    << "--listen takes an IPv4 address";
+    QTest::newRow("listen on a short form")
+        << QStringList{"--tcp-server", "1", "--listen", "127.1"} + to
+        << "--listen takes an IPv4 address";
 }
 
 void TestBridge::refusals()
@@ -296,6 +378,9 @@ void TestBridge::refusals()
     const QStringList lines = bridge.errorLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].startsWith(QLatin1String("larkspan-bridge: ")) && lines[0].contains(says),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].endsWith(QLatin1String("; try 'larkspan-bridge --help'")) &&
+                 !lines[0].contains(QLatin1String(".;")),
              qPrintable(lines[0]));
     QVERIFY(bridge.process().readAllStandardOutput().isEmpty());
 }
@@ -314,6 +399,154 @@ void TestBridge::bindFailureExits()
     QVERIFY2(
         lines[0].endsWith(QStringLiteral(" warning: ") + port + QStringLiteral("端口已经被占用")),
         qPrintable(lines[0]));
+}
+
+void TestBridge::tellsTheServiceManager_data()
+{
+    QTest::addColumn<bool>("abstract");
+    QTest::addColumn<bool>("portTaken");
+    QTest::newRow("a socket by path") << false << false;
+    QTest::newRow("a socket by abstract name") << true << false;
+    QTest::newRow("a bind that fails") << false << true;
+}
+
+void TestBridge::tellsTheServiceManager()
+{
+    // As systemd runs a unit of Type=notify: READY=1 once the ports are bound, and
+    // STOPPING=1 as it ends; nothing when binding fails.
+    QFETCH(bool, abstract);
+    QFETCH(bool, portTaken);
+    NotifySocket manager(abstract);
+    QVERIFY(manager.bound());
+    QTcpServer holder;
+    const quint16 tcpPort = BridgeProcess::freeTcpPort();
+    const quint16 udpPort = BridgeProcess::freeUdpPort();
+    if (portTaken)
+        QVERIFY(holder.listen(QHostAddress::AnyIPv4, tcpPort));
+    BridgeProcess bridge;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("NOTIFY_SOCKET"), manager.name());
+    bridge.process().setProcessEnvironment(e);
+    const QStringList args{"--tcp-server", QString::number(tcpPort),
+                           "--udp",        QString::number(udpPort),
+                           "--udp-to",     "127.0.0.1:9"};
+
+    if (portTaken) {
+        QVERIFY(bridge.run(args));
+        QCOMPARE(bridge.exitCode(), 1);
+        QCOMPARE(manager.take(), QByteArray());
+        return;
+    }
+    QVERIFY(bridge.start(args));
+    QByteArray ready;
+    QVERIFY(QTest::qWaitFor([&] { return !(ready = manager.take()).isEmpty(); }));
+    // Told, so bound: both ports are held at that moment.
+    QVERIFY(tcpPortTaken(tcpPort));
+    QVERIFY(udpPortTaken(udpPort));
+    const QList<QByteArray> lines = ready.split('\n');
+    QCOMPARE(lines[0], QByteArray("READY=1"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].startsWith("STATUS=") && lines[1].contains(QByteArray::number(tcpPort)),
+             ready.constData());
+
+    QVERIFY(bridge.terminate());
+    QCOMPARE(bridge.exitCode(), 0);
+    QCOMPARE(manager.take(), QByteArray("STOPPING=1"));
+    QCOMPARE(manager.take(), QByteArray());
+}
+
+void TestBridge::linesForTheJournal_data()
+{
+    QTest::addColumn<bool>("journal"); // $JOURNAL_STREAM names the stream it writes to
+    QTest::addColumn<QString>("line"); // a pattern; %1 the port
+    QTest::newRow("standard error is the journal") << true << "<4>warning: %1端口已经被占用";
+    // Set by a manager, then standard error sent elsewhere: a line with its time.
+    QTest::newRow("the journal is another stream")
+        << false << "\\d{4}-\\d\\d-\\d\\dT[\\d:.]+ warning: %1端口已经被占用";
+}
+
+void TestBridge::linesForTheJournal()
+{
+    QFETCH(bool, journal);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString errFile = dir.filePath(QStringLiteral("stderr"));
+    const QString otherFile = dir.filePath(QStringLiteral("other"));
+    for (const QString &path : {errFile, otherFile}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    struct stat status = {};
+    QVERIFY(::stat(QFile::encodeName(journal ? errFile : otherFile).constData(), &status) == 0);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("JOURNAL_STREAM"),
+             QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino)));
+
+    // A port in use: the bind fails with a warning.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
+    const QString port = QString::number(holder.serverPort());
+    BridgeProcess bridge;
+    bridge.process().setProcessEnvironment(e);
+    bridge.process().setStandardErrorFile(errFile); // the same file, so the same inode
+    QVERIFY(bridge.run({"--tcp-server", port, "--udp", "0", "--udp-to", "127.0.0.1:9"}));
+    QCOMPARE(bridge.exitCode(), 1);
+    QFile err(errFile);
+    QVERIFY(err.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(err.readAll());
+    const QRegularExpression expected(
+        QRegularExpression::anchoredPattern(line.arg(port) + QLatin1Char('\n')));
+    QVERIFY2(expected.match(written).hasMatch(), qPrintable(written));
+}
+
+void TestBridge::listensWhereTold_data()
+{
+    QTest::addColumn<QString>("listen");    // empty: no --listen
+    QTest::addColumn<bool>("otherReached"); // 127.0.0.2 reaches it too
+    QTest::newRow("every address") << QString() << true;
+    QTest::newRow("127.0.0.1") << QStringLiteral("127.0.0.1") << false;
+}
+
+void TestBridge::listensWhereTold()
+{
+    // On Linux every 127.x.y.z address is this machine's: a bridge that listens on
+    // 127.0.0.1 only is not reached at 127.0.0.2, on either side.
+    QFETCH(QString, listen);
+    QFETCH(bool, otherReached);
+    const QHostAddress own(QStringLiteral("127.0.0.1"));
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    const quint16 tcpPort = BridgeProcess::freeTcpPort();
+    const quint16 udpPort = BridgeProcess::freeUdpPort();
+    QStringList args{"--tcp-server", QString::number(tcpPort),
+                     "--udp",        QString::number(udpPort),
+                     "--udp-to",     "127.0.0.1:9"};
+    if (!listen.isEmpty())
+        args << "--listen" << listen;
+    BridgeProcess bridge;
+    QVERIFY(bridge.start(args));
+    QTcpSocket first;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 first.connectToHost(own, tcpPort);
+                 return first.waitForConnected(200);
+             }),
+             qPrintable(bridge.errorLines().join(QLatin1Char('|'))));
+
+    QTcpSocket second;
+    second.connectToHost(other, tcpPort);
+    QCOMPARE(second.waitForConnected(5000), otherReached);
+    if (!otherReached)
+        QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+
+    // The datagram to the other address first: when the one to its own address is
+    // counted, the other has had its chance.
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    QCOMPARE(sender.writeDatagram("other", other, udpPort), 5);
+    QCOMPARE(sender.writeDatagram("own", own, udpPort), 3);
+    QVERIFY(bridge.statsReach("udp_in", 3));
+    QTRY_COMPARE(bridge.stats()["udp_in"].toInteger(), otherReached ? 8 : 3);
+    QVERIFY(bridge.terminate());
+    QCOMPARE(bridge.exitCode(), 0);
 }
 
 void TestBridge::terminateDuringAFlood()

@@ -23,10 +23,11 @@ struct Run {
     QString err;
 };
 
-Run runProgram(const QStringList &args, const QProcessEnvironment &environment)
+Run runProgram(const QStringList &args, const QProcessEnvironment &environment,
+               const char *program = "LARKSPAN_APP")
 {
     QProcess p;
-    p.setProgram(QString::fromLocal8Bit(qgetenv("LARKSPAN_APP")));
+    p.setProgram(qEnvironmentVariable(program));
     p.setArguments(args);
     p.setProcessEnvironment(environment);
     p.start();
@@ -78,6 +79,39 @@ QMap<QString, QString> desktopEntry(const QString &path)
     return keys;
 }
 
+// The flags a help text lists: the first column of its indented lines.
+QStringList helpFlags(const QString &help)
+{
+    static const QRegularExpression row(QStringLiteral("^  (-\\S.*?)(?: {2,}|$)"),
+                                        QRegularExpression::MultilineOption);
+    static const QRegularExpression flag(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    QStringList flags;
+    for (auto rows = row.globalMatch(help); rows.hasNext();)
+        for (auto f = flag.globalMatch(rows.next().captured(1)); f.hasNext();)
+            flags << f.next().captured();
+    flags.sort();
+    return flags;
+}
+
+// The flags a manual page's OPTIONS section lists: the tags of its .TP entries.
+QStringList manualFlags(const QString &page)
+{
+    static const QRegularExpression flag(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    QStringList flags;
+    bool inOptions = false;
+    bool tag = false;
+    for (QString line : page.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String(".SH ")))
+            inOptions = line == QLatin1String(".SH OPTIONS");
+        else if (inOptions && tag)
+            for (auto f = flag.globalMatch(line.remove(QLatin1Char('\\'))); f.hasNext();)
+                flags << f.next().captured();
+        tag = inOptions && line == QLatin1String(".TP");
+    }
+    flags.sort();
+    return flags;
+}
+
 // `cmake --install` of the build into `prefix`; what it said when it failed.
 QByteArray install(const QString &prefix)
 {
@@ -100,6 +134,8 @@ private slots:
     void answersWithoutDisplay();
     void strayArgumentsAreRefused_data();
     void strayArgumentsAreRefused();
+    void helpAndManualAgree_data();
+    void helpAndManualAgree();
     void installPutsFilesWhereDesktopsLook();
     void installedServiceVerifies();
 };
@@ -141,6 +177,19 @@ void TestPackaging::answersWithoutDisplay_data()
     QTest::newRow("X and Wayland displays that do not answer")
         << QStringList{} << QStringList{dead, "WAYLAND_DISPLAY=larkspan-no-such-display"} << 1
         << QString() << noDisplay;
+    // Desktop sessions name the platform; a display that does not answer is still none.
+    QTest::newRow("X named, its display does not answer")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb", dead} << 1 << QString() << noDisplay;
+    QTest::newRow("X named, no display")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << 1 << QString() << noDisplay;
+    QTest::newRow("Wayland then X named, neither answers")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;xcb", dead} << 1 << QString()
+        << noDisplay;
+    QTest::newRow("-platform xcb, its display does not answer")
+        << QStringList{"-platform", "xcb"} << QStringList{dead} << 1 << QString() << noDisplay;
+    QTest::newRow("--capture without its file")
+        << QStringList{"--capture"} << none << 2 << QString()
+        << QStringLiteral("larkspan: --capture needs a value; try 'larkspan --help'\n");
 }
 
 void TestPackaging::answersWithoutDisplay()
@@ -188,6 +237,58 @@ void TestPackaging::strayArgumentsAreRefused()
     QCOMPARE(run.err,
              QStringLiteral("larkspan: unknown argument '%1'; try 'larkspan --help'\n").arg(named));
     QVERIFY(QDir(home.path()).isEmpty());
+}
+
+void TestPackaging::helpAndManualAgree_data()
+{
+    QTest::addColumn<QByteArray>("program"); // the variable that names it
+    QTest::addColumn<QString>("page");
+    QTest::newRow("larkspan") << QByteArray("LARKSPAN_APP") << QStringLiteral("larkspan.1");
+    QTest::newRow("larkspan-bridge")
+        << QByteArray("LARKSPAN_BRIDGE") << QStringLiteral("larkspan-bridge.1");
+}
+
+void TestPackaging::helpAndManualAgree()
+{
+    // The flags --help lists are those the installed manual page lists, and the
+    // parser takes each of them: alone, none is refused as unknown.
+    QFETCH(QByteArray, program);
+    QFETCH(QString, page);
+    if (qEnvironmentVariableIsEmpty(program.constData()))
+        QSKIP("ctest names the programs");
+    QTemporaryDir prefix;
+    const QByteArray installFailed = install(prefix.path());
+    QVERIFY2(installFailed.isEmpty(), installFailed.constData());
+    QFile manual(QDir(prefix.path()).filePath(QStringLiteral("share/man/man1/") + page));
+    QVERIFY2(manual.open(QIODevice::ReadOnly), qPrintable(manual.fileName()));
+    const QStringList inManual = manualFlags(QString::fromUtf8(manual.readAll()));
+
+    const QProcessEnvironment e = headless();
+    const Run help = runProgram({"--help"}, e, program.constData());
+    QCOMPARE(help.exitCode, 0);
+    const QStringList inHelp = helpFlags(help.out);
+    QVERIFY(inHelp.contains(QStringLiteral("--help")));
+    QCOMPARE(inManual, inHelp);
+
+    for (const QString &flag : inHelp) {
+        const Run alone = runProgram({flag}, e, program.constData());
+        QVERIFY2(alone.status == QProcess::NormalExit &&
+                     !alone.err.contains(QLatin1String("nknown")),
+                 qPrintable(flag + QLatin1String(": ") + alone.err));
+    }
+
+    // The page reads without a complaint of the formatter.
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        return;
+    QProcess man;
+    QProcessEnvironment manEnv = QProcessEnvironment::systemEnvironment();
+    manEnv.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    man.setProcessEnvironment(manEnv);
+    man.start(QStringLiteral("man"), {"--warnings", "-E", "UTF-8", "-l", manual.fileName()});
+    QVERIFY(man.waitForFinished(30000));
+    const QByteArray complaints = man.readAllStandardError();
+    QVERIFY2(man.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
+    QVERIFY(man.readAllStandardOutput().contains("OPTIONS"));
 }
 
 void TestPackaging::installPutsFilesWhereDesktopsLook()
@@ -251,8 +352,9 @@ void TestPackaging::installedServiceVerifies()
     QFile unit(root.filePath("lib/systemd/system/larkspan-bridge@.service"));
     QVERIFY(unit.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(unit.readAll());
-    for (const char *line : {"DynamicUser=yes", "ProtectSystem=strict", "NoNewPrivileges=yes",
-                             "ExecStart=/usr/bin/larkspan-bridge $LARKSPAN_BRIDGE_ARGS"})
+    for (const char *line :
+         {"Type=notify", "DynamicUser=yes", "ProtectSystem=strict", "NoNewPrivileges=yes",
+          "ExecStart=/usr/bin/larkspan-bridge $LARKSPAN_BRIDGE_ARGS"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
 
     if (QStandardPaths::findExecutable(QStringLiteral("systemd-analyze")).isEmpty())

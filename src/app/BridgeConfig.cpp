@@ -1,53 +1,70 @@
 #include "app/BridgeConfig.h"
 
+#include "app/CommandLine.h"
 #include "bytes/PortText.h"
 #include "settings/SettingsStore.h"
 
 #include <QCommandLineParser>
 #include <QHash>
+#include <QHostAddress>
 
 namespace {
 
-const char kUsage[] =
+const char kIntro[] =
     "Usage: larkspan-bridge [option ...]\n"
     "Relays between a TCP device and a UDP device with no window, as Larkspan's window\n"
     "does: TCP data leaves as datagrams of at most 8192 bytes, datagrams go to the TCP\n"
     "side. Each message the window would show is one line on standard error; counters\n"
     "go to standard output.\n"
-    "\n"
-    "Where to bind (flags override what --copy gives):\n"
-    "  --copy N                 the settings that copy N of the window stored\n"
-    "  --tcp-server PORT        the TCP server role, listening on PORT\n"
-    "  --tcp-client HOST:PORT   the TCP client role, connecting to HOST:PORT\n"
-    "  --udp PORT               the UDP port datagrams arrive on (default 10000)\n"
-    "  --udp-to HOST:PORT       where datagrams are sent\n"
-    "Forwarding in the server role:\n"
-    "  --tcp-to-udp all|selected|ignore   data from the clients to UDP (default all)\n"
-    "  --udp-to-tcp all|selected|ignore   datagrams to the clients (default all)\n"
-    "     selected: the first client listed\n"
-    "Forwarding in the client role:\n"
-    "  --client-io none|no-to-tcp|no-to-udp|no-to-tcp,no-to-udp\n"
-    "                           directions not forwarded (default none)\n"
-    "Reports:\n"
-    "  --stats SECONDS          counters every SECONDS (default 10; 0: only on SIGUSR1\n"
-    "                           and at the end)\n"
-    "  --json                   counters as one JSON object a line\n"
-    "  --capture FILE           record the traffic into FILE (pcapng), for Wireshark\n"
-    "  --capture-size MB        start the next numbered file when one reaches MB\n"
-    "                           (default 1024)\n"
-    "  -h, --help               show this help and exit\n"
-    "  -v, --version            show the version and exit\n"
+    "\n";
+
+const char kEnd[] =
     "\n"
     "SIGUSR1 prints the counters now; SIGTERM and SIGINT close every socket, print the\n"
     "final counters and exit 0. A bind that fails exits 1, and so does a session that\n"
     "ends (the client role's server gone). A refused command line exits 2.\n";
 
+// Every flag the bridge takes; readBridgeCommand() reads them by name. A new flag is
+// a row here, its reading below, and its entry in larkspan-bridge.1.
+const QList<CommandFlag> &flags()
+{
+    static const QList<CommandFlag> table{
+        {{}, {}, "Where to bind (flags override what --copy gives):"},
+        {{"copy"}, "N", "the settings that copy N of the window stored"},
+        {{"tcp-server"}, "PORT", "the TCP server role, listening on PORT"},
+        {{"tcp-client"}, "HOST:PORT", "the TCP client role, connecting to HOST:PORT"},
+        {{"udp"}, "PORT", "the UDP port datagrams arrive on (default 10000)"},
+        {{"udp-to"}, "HOST:PORT", "where datagrams are sent"},
+        {{"listen"},
+         "ADDRESS",
+         "the IPv4 address the TCP server and the UDP port\n"
+         "listen on (default: every address)"},
+        {{}, {}, "Forwarding in the server role:"},
+        {{"tcp-to-udp"}, "all|selected|ignore", "data from the clients to UDP (default all)"},
+        {{"udp-to-tcp"}, "all|selected|ignore", "datagrams to the clients (default all)"},
+        {{}, {}, "     selected: the first client listed"},
+        {{}, {}, "Forwarding in the client role:"},
+        {{"client-io"},
+         "none|no-to-tcp|no-to-udp|no-to-tcp,no-to-udp",
+         "directions not forwarded (default none)"},
+        {{}, {}, "Reports:"},
+        {{"stats"},
+         "SECONDS",
+         "counters every SECONDS (default 10; 0: only on SIGUSR1\nand at the end)"},
+        {{"json"}, {}, "counters as one JSON object a line"},
+        {{"capture"}, "FILE", "record the traffic into FILE (pcapng), for Wireshark"},
+        {{"capture-size"},
+         "MB",
+         "start the next numbered file when one reaches MB\n(default 1024)"},
+        {{"h", "help"}, {}, "show this help and exit"},
+        {{"v", "version"}, {}, "show the version and exit"},
+    };
+    return table;
+}
+
 BridgeCommand refuse(const QString &why)
 {
-    return {std::nullopt,
-            QStringLiteral("larkspan-bridge: ") + why +
-                QStringLiteral("; try 'larkspan-bridge --help'\n"),
-            2};
+    return {std::nullopt, refusalLine(QStringLiteral("larkspan-bridge"), why), 2};
 }
 
 // "HOST:PORT" with a host and a port.
@@ -104,29 +121,19 @@ private:
 BridgeCommand readBridgeCommand(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    const QCommandLineOption copy("copy", QString(), "N");
-    const QCommandLineOption tcpServer("tcp-server", QString(), "PORT");
-    const QCommandLineOption tcpClient("tcp-client", QString(), "HOST:PORT");
-    const QCommandLineOption udp("udp", QString(), "PORT");
-    const QCommandLineOption udpTo("udp-to", QString(), "HOST:PORT");
-    const QCommandLineOption tcpToUdp("tcp-to-udp", QString(), "WHICH");
-    const QCommandLineOption udpToTcp("udp-to-tcp", QString(), "WHICH");
-    const QCommandLineOption clientIO("client-io", QString(), "LIST");
-    const QCommandLineOption stats("stats", QString(), "SECONDS");
-    const QCommandLineOption json("json");
-    const QCommandLineOption capture("capture", QString(), "FILE");
-    const QCommandLineOption captureSize("capture-size", QString(), "MB");
-    parser.addOptions({help, version, copy, tcpServer, tcpClient, udp, udpTo, tcpToUdp, udpToTcp,
-                       clientIO, stats, json, capture, captureSize});
+    for (const CommandFlag &flag : flags())
+        if (!flag.names.isEmpty())
+            parser.addOption(QCommandLineOption(flag.names, flag.help, flag.value));
     if (!parser.parse(QStringList{QStringLiteral("larkspan-bridge")} + arguments))
         return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("unknown argument '%1'").arg(parser.positionalArguments()[0]));
-    if (parser.isSet(help))
-        return {std::nullopt, QString::fromLatin1(kUsage), 0};
-    if (parser.isSet(version))
+    const auto isSet = [&parser](const char *name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&parser](const char *name) { return parser.value(QLatin1String(name)); };
+    if (isSet("help"))
+        return {std::nullopt,
+                QString::fromUtf8(kIntro) + flagHelp(flags()) + QString::fromUtf8(kEnd), 0};
+    if (isSet("version"))
         return {std::nullopt, QStringLiteral("larkspan-bridge %1\n").arg(LARKSPAN_VERSION), 0};
 
     BridgeConfig config;
@@ -134,63 +141,63 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
     v.udpPort = QStringLiteral("10000");
     bool roleGiven = false;
     bool destinationGiven = false;
-    if (parser.isSet(copy)) {
+    if (isSet("copy")) {
         bool ok = false;
-        const int n = parser.value(copy).toInt(&ok);
+        const int n = value("copy").toInt(&ok);
         if (!ok || n < 0)
             return refuse(
-                QStringLiteral("--copy needs a copy number, not '%1'").arg(parser.value(copy)));
+                QStringLiteral("--copy needs a copy number, not '%1'").arg(value("copy")));
         StoredValues stored(v);
         SettingsStore store(stored);
         if (!store.PeekBindingAndIO(n))
             return refuse(QStringLiteral("copy %1 has no readable stored settings").arg(n));
         roleGiven = destinationGiven = true;
     }
-    if (parser.isSet(tcpServer) && parser.isSet(tcpClient))
+    if (isSet("tcp-server") && isSet("tcp-client"))
         return refuse(QStringLiteral("--tcp-server and --tcp-client exclude each other"));
-    if (parser.isSet(tcpServer)) {
-        if (!parsePort(parser.value(tcpServer)))
+    if (isSet("tcp-server")) {
+        if (!parsePort(value("tcp-server")))
             return refuse(
-                QStringLiteral("--tcp-server needs a port, not '%1'").arg(parser.value(tcpServer)));
+                QStringLiteral("--tcp-server needs a port, not '%1'").arg(value("tcp-server")));
         v.role = Role::Server;
-        v.tcpPort = parser.value(tcpServer);
+        v.tcpPort = value("tcp-server");
         roleGiven = true;
     }
-    if (parser.isSet(tcpClient)) {
-        if (!splitHostPort(parser.value(tcpClient), v.remoteHost, v.tcpPort))
-            return refuse(QStringLiteral("--tcp-client needs HOST:PORT, not '%1'")
-                              .arg(parser.value(tcpClient)));
+    if (isSet("tcp-client")) {
+        if (!splitHostPort(value("tcp-client"), v.remoteHost, v.tcpPort))
+            return refuse(
+                QStringLiteral("--tcp-client needs HOST:PORT, not '%1'").arg(value("tcp-client")));
         v.role = Role::Client;
         roleGiven = true;
     }
-    if (parser.isSet(udp)) {
-        if (!parsePort(parser.value(udp)))
-            return refuse(QStringLiteral("--udp needs a port, not '%1'").arg(parser.value(udp)));
-        v.udpPort = parser.value(udp);
+    if (isSet("udp")) {
+        if (!parsePort(value("udp")))
+            return refuse(QStringLiteral("--udp needs a port, not '%1'").arg(value("udp")));
+        v.udpPort = value("udp");
     }
-    if (parser.isSet(udpTo)) {
-        if (!splitHostPort(parser.value(udpTo), v.udpRemoteHost, v.udpRemotePort))
+    if (isSet("udp-to")) {
+        if (!splitHostPort(value("udp-to"), v.udpRemoteHost, v.udpRemotePort))
             return refuse(
-                QStringLiteral("--udp-to needs HOST:PORT, not '%1'").arg(parser.value(udpTo)));
+                QStringLiteral("--udp-to needs HOST:PORT, not '%1'").arg(value("udp-to")));
         destinationGiven = true;
     }
     const QHash<QString, int> which{
         {QStringLiteral("all"), 0}, {QStringLiteral("ignore"), 1}, {QStringLiteral("selected"), 2}};
-    if (parser.isSet(tcpToUdp)) {
-        if (!which.contains(parser.value(tcpToUdp)))
+    if (isSet("tcp-to-udp")) {
+        if (!which.contains(value("tcp-to-udp")))
             return refuse(QStringLiteral("--tcp-to-udp is all, selected or ignore, not '%1'")
-                              .arg(parser.value(tcpToUdp)));
-        v.inboundTcp = InboundTcp(which.value(parser.value(tcpToUdp)));
+                              .arg(value("tcp-to-udp")));
+        v.inboundTcp = InboundTcp(which.value(value("tcp-to-udp")));
     }
-    if (parser.isSet(udpToTcp)) {
-        if (!which.contains(parser.value(udpToTcp)))
+    if (isSet("udp-to-tcp")) {
+        if (!which.contains(value("udp-to-tcp")))
             return refuse(QStringLiteral("--udp-to-tcp is all, selected or ignore, not '%1'")
-                              .arg(parser.value(udpToTcp)));
-        v.inboundUdp = InboundUdp(which.value(parser.value(udpToTcp)));
+                              .arg(value("udp-to-tcp")));
+        v.inboundUdp = InboundUdp(which.value(value("udp-to-tcp")));
     }
-    if (parser.isSet(clientIO)) {
+    if (isSet("client-io")) {
         v.noForwardToTcp = v.noForwardToUdp = false;
-        for (const QString &item : parser.value(clientIO).split(QLatin1Char(','))) {
+        for (const QString &item : value("client-io").split(QLatin1Char(','))) {
             if (item == QLatin1String("no-to-tcp"))
                 v.noForwardToTcp = true;
             else if (item == QLatin1String("no-to-udp"))
@@ -201,26 +208,36 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
                         .arg(item));
         }
     }
-    if (parser.isSet(stats)) {
+    if (isSet("stats")) {
         bool ok = false;
-        config.statsSeconds = parser.value(stats).toInt(&ok);
+        config.statsSeconds = value("stats").toInt(&ok);
         if (!ok || config.statsSeconds < 0)
-            return refuse(QStringLiteral("--stats needs a number of seconds, not '%1'")
-                              .arg(parser.value(stats)));
+            return refuse(
+                QStringLiteral("--stats needs a number of seconds, not '%1'").arg(value("stats")));
     }
-    config.json = parser.isSet(json);
-    if (parser.isSet(capture)) {
-        config.capture = parser.value(capture);
+    config.json = isSet("json");
+    if (isSet("capture")) {
+        config.capture = value("capture");
         if (config.capture.isEmpty())
             return refuse(QStringLiteral("--capture needs a file name"));
     }
-    if (parser.isSet(captureSize)) {
+    if (isSet("capture-size")) {
         bool ok = false;
-        const qint64 mb = parser.value(captureSize).toLongLong(&ok);
+        const qint64 mb = value("capture-size").toLongLong(&ok);
         if (!ok || mb <= 0 || mb > (qint64(1) << 30))
             return refuse(QStringLiteral("--capture-size takes a number of megabytes, not '%1'")
-                              .arg(parser.value(captureSize)));
+                              .arg(value("capture-size")));
         config.captureFileLimit = mb << 20;
+    }
+    if (isSet("listen")) {
+        // The core's traffic and captures hold IPv4 ends only.
+        const QHostAddress address(value("listen"));
+        if (address.protocol() != QAbstractSocket::IPv4Protocol ||
+            address.toString() != value("listen"))
+            return refuse(QStringLiteral("--listen takes an IPv4 address such as 192.168.1.5, "
+                                         "not '%1'")
+                              .arg(value("listen")));
+        v.listenAddress = address;
     }
     if (!roleGiven)
         return refuse(QStringLiteral("--tcp-server, --tcp-client or --copy is needed"));

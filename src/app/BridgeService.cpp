@@ -59,6 +59,17 @@ void BridgeService::ShowUnboundState()
         emit ended();
 }
 
+QString BridgeService::status() const
+{
+    const PlainOptions::Values &v = m_options.values;
+    const QString listen = v.listenAddress.toString();
+    const QString tcp = v.role == Role::Server
+                            ? QStringLiteral("TCP server on %1:%2").arg(listen, v.tcpPort)
+                            : QStringLiteral("TCP client of %1:%2").arg(v.remoteHost, v.tcpPort);
+    return QStringLiteral("%1, UDP on %2:%3 to %4:%5")
+        .arg(tcp, listen, v.udpPort, v.udpRemoteHost, v.udpRemotePort);
+}
+
 void BridgeService::report(bool last)
 {
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);

@@ -26,6 +26,8 @@ public:
     void stop();
     // One line of counters on standard output.
     void report(bool last = false);
+    // What it relays, in a few words: the ends it binds and the UDP destination.
+    QString status() const;
 
     bool bound() const override { return m_bound; }
     void ShowBoundState() override { m_bound = true; }

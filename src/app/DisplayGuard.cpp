@@ -31,6 +31,8 @@ const QLatin1String kNoConnection("could not connect to display");
 
 QString why(const QString &display)
 {
+    if (display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QStringLiteral("DISPLAY is unset"); // the X platform was named
     if (display.isEmpty())
         return QStringLiteral("DISPLAY is unset, and WAYLAND_DISPLAY=%1 could not be used")
             .arg(qEnvironmentVariable("WAYLAND_DISPLAY"));

@@ -1,6 +1,7 @@
 #include "app/BridgeConfig.h"
 #include "app/BridgeService.h"
 #include "platform/LineAlerts.h"
+#include "platform/ServiceManager.h"
 #include "platform/TerminateSignals.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,20 @@ int main(int argc, char *argv[])
     LineAlerts alerts;
     BridgeService service(*command.config, alerts);
     int result = 0;
-    QObject::connect(&service, &BridgeService::ended, &app, [&] {
+    const auto end = [&](int code) {
+        ServiceManager::notify("STOPPING=1");
         service.stop();
-        result = 1;
+        result = code;
         QCoreApplication::quit();
-    });
+    };
+    QObject::connect(&service, &BridgeService::ended, &app, [&] { end(1); });
     // Before binding: a signal that comes early must not end the program unreported.
-    onTerminate(&service, [&] {
-        service.stop();
-        QCoreApplication::quit();
-    });
+    onTerminate(&service, [&] { end(0); });
     onReportRequest(&service, [&] { service.report(); });
     if (!service.start())
         return 1;
+    // The ports are bound: a unit of Type=notify counts as started from here on.
+    ServiceManager::notify("READY=1\nSTATUS=" + service.status().toUtf8());
     app.exec();
     return result;
 }

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/DisplayGuard.h"
 #include "app/unitWelcome.h"
 #include "controls/Accessibles.h"
@@ -18,25 +19,47 @@ namespace {
 
 const char kAppId[] = "com.korvex.Larkspan"; // names the desktop entry and the icon
 
-const char kUsage[] =
+const char kIntro[] =
     "Usage: larkspan [option]\n"
     "Sends TCP and UDP traffic by hand, shows what arrives and relays it between a\n"
     "TCP device and a UDP device, in one window.\n"
     "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n"
-    "  --capture FILE       record the traffic from the first bind on into FILE, in\n"
-    "                       pcapng (Wireshark, tshark); each later bind starts the\n"
-    "                       next numbered file (FILE_00002.pcapng ...)\n"
-    "  --capture-size MB    start the next numbered file when one reaches MB\n"
-    "                       megabytes (default 1024)\n"
+    "Options:\n";
+
+const char kEnd[] =
     "  Qt's own options (-platform, -style, -reverse ...) are taken as well.\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/Korvex/Larkspan V3.0 CN.conf (usually under ~/.config).\n"
     "Captures (保存数据): the documents folder (usually ~/Documents); the program's own\n"
     "folder only when it runs from a folder of your own, such as its build folder.\n"
     "Without a display, run it under a virtual one: xvfb-run larkspan\n";
+
+// The window's own flags; Qt takes its own. A new flag is a row here, its reading in
+// takeCaptureArgs() (one with a value) or answerWithoutWindow(), and its entry in
+// larkspan.1.
+const QList<CommandFlag> &flags()
+{
+    static const QList<CommandFlag> table{
+        {{"h", "help"}, {}, "show this help and exit"},
+        {{"v", "version"}, {}, "show the version and exit"},
+        {{"capture"},
+         "FILE",
+         "record the traffic from the first bind on into FILE,\n"
+         "in pcapng (Wireshark, tshark); each later bind starts\n"
+         "the next numbered file (FILE_00002.pcapng ...)"},
+        {{"capture-size"},
+         "MB",
+         "start the next numbered file when one reaches MB\n"
+         "megabytes (default 1024)"},
+    };
+    return table;
+}
+
+int refuse(const QString &why)
+{
+    std::fputs(refusalLine(QStringLiteral("larkspan"), why).toLocal8Bit().constData(), stderr);
+    return 2;
+}
 
 bool is(const char *arg, const char *shortName, const char *longName)
 {
@@ -49,7 +72,10 @@ std::optional<int> answerWithoutWindow(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (is(argv[i], "-h", "--help")) {
-            std::fputs(kUsage, stdout);
+            std::fputs((QString::fromUtf8(kIntro) + flagHelp(flags()) + QString::fromUtf8(kEnd))
+                           .toLocal8Bit()
+                           .constData(),
+                       stdout);
             return 0;
         }
         if (is(argv[i], "-v", "--version")) {
@@ -65,35 +91,35 @@ struct CaptureArgs {
     qint64 fileLimit = qint64(1) << 30;
 };
 
-// Takes --capture FILE and --capture-size MB (also as --name=value) out of argv,
-// before Qt sees the rest; an error text when one is wrong.
+// Takes the window's flags with a value (--capture FILE, also as --capture=FILE) out
+// of argv, before Qt sees the rest; an error text when one is wrong.
 std::optional<QString> takeCaptureArgs(int &argc, char **argv, CaptureArgs &taken)
 {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        QString value;
-        bool isCapture = arg == QLatin1String("--capture");
-        bool isSize = arg == QLatin1String("--capture-size");
-        if (isCapture || isSize) {
-            if (i + 1 >= argc)
-                return QStringLiteral("%1 needs a value").arg(arg);
-            value = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg.startsWith(QLatin1String("--capture="))) {
-            isCapture = true;
-            value = arg.mid(10);
-        } else if (arg.startsWith(QLatin1String("--capture-size="))) {
-            isSize = true;
-            value = arg.mid(15);
-        } else {
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString word = !arg.startsWith(QLatin1String("--")) ? QString()
+                             : eq < 0                             ? arg.mid(2)
+                                                                  : arg.mid(2, eq - 2);
+        const CommandFlag *flag = word.isEmpty() ? nullptr : valueFlag(flags(), word);
+        if (!flag) {
             argv[kept++] = argv[i];
             continue;
         }
-        if (isCapture) {
+        QString value;
+        if (eq >= 0)
+            value = arg.mid(eq + 1);
+        else if (i + 1 < argc)
+            value = QString::fromLocal8Bit(argv[++i]);
+        else
+            return QStringLiteral("%1 needs a value").arg(arg);
+
+        if (word == QLatin1String("capture")) {
             if (value.isEmpty())
                 return QStringLiteral("--capture needs a file name");
             taken.file = value;
-        } else {
+        } else if (word == QLatin1String("capture-size")) {
             bool ok = false;
             const qint64 mb = value.toLongLong(&ok);
             if (!ok || mb <= 0 || mb > (qint64(1) << 30))
@@ -107,7 +133,8 @@ std::optional<QString> takeCaptureArgs(int &argc, char **argv, CaptureArgs &take
     return std::nullopt;
 }
 
-// A caller who names the window system gets Qt's own answer when it fails.
+// A caller who names the window system is not turned away before Qt has tried it:
+// offscreen, vnc and others need no display.
 bool platformChosen(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -142,11 +169,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
         return *answered;
     CaptureArgs capture;
-    if (const std::optional<QString> wrong = takeCaptureArgs(argc, argv, capture)) {
-        std::fprintf(stderr, "larkspan: %s; try 'larkspan --help'\n",
-                     wrong->toLocal8Bit().constData());
-        return 2;
-    }
+    if (const std::optional<QString> wrong = takeCaptureArgs(argc, argv, capture))
+        return refuse(*wrong);
     if (noDisplay(argc, argv)) {
         std::fputs(noDisplayLine(QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset"))
                        .toLocal8Bit()
@@ -155,17 +179,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // A display that is named but does not answer is as good as none.
+    // A display that is named but does not answer is as good as none, also when the
+    // caller chose the X platform; a platform that is not there keeps Qt's words.
     std::optional<DisplayGuard> guard;
-    if (!platformChosen(argc, argv))
-        guard.emplace();
+    guard.emplace();
     QApplication app(argc, argv);
     guard.reset();
     // Whatever Qt did not take as its own option is a mistake of the caller.
-    if (argc > 1) {
-        std::fprintf(stderr, "larkspan: unknown argument '%s'; try 'larkspan --help'\n", argv[1]);
-        return 2;
-    }
+    if (argc > 1)
+        return refuse(QStringLiteral("unknown argument '%1'").arg(QString::fromLocal8Bit(argv[1])));
     QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
     QApplication::setWindowIcon(appIcon());
     Accessibles::install(); // before the splash is first asked for its interface

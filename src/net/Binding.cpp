@@ -36,7 +36,7 @@ void Binding::bind()
         options.setUdpPort(QString::number(kDefaultUdpPort));
     if (!m_p.udp->isOpen()) {
         const std::optional<quint16> udpPort = parsePort(options.udpPort());
-        if (!udpPort || !m_p.udp->open(*udpPort)) {
+        if (!udpPort || !m_p.udp->open(options.listenAddress(), *udpPort)) {
             m_p.alerts->warning(options.udpPort() +
                                 QStringLiteral("号UDP端口无法打开，可能已经被占用"));
             view.ShowUnboundState();
@@ -48,7 +48,7 @@ void Binding::bind()
     if (options.role() == Role::Server) {
         QTcpServer *server = m_endpoints.TCPServer;
         server->setListenBacklogSize(kListenBacklog);
-        if (!tcpPort || !server->listen(QHostAddress::AnyIPv4, *tcpPort)) {
+        if (!tcpPort || !server->listen(options.listenAddress(), *tcpPort)) {
             m_p.alerts->warning(options.tcpPort() + QStringLiteral("端口已经被占用"));
             m_p.udp->close();
             view.ShowUnboundState();

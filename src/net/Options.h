@@ -3,6 +3,7 @@
 #include "net/Endpoints.h"
 #include "net/OptionItems.h"
 
+#include <QHostAddress>
 #include <QString>
 
 // What the bridge reads of its settings at every arrival and every bind. The window
@@ -62,6 +63,9 @@ public:
     virtual QString remoteHost() const = 0; // edtRemoteIP
     virtual QString tcpPort() const = 0;    // edtPort
     virtual QString udpPort() const = 0;    // edtUDPPort
+    // The address the server role's listener and the UDP endpoint bind to; AnyIPv4
+    // for every address.
+    virtual QHostAddress listenAddress() const = 0;
     // An empty UDP port is filled in before binding, as if typed.
     virtual void setUdpPort(const QString &text) = 0;
 };

@@ -18,6 +18,7 @@ public:
         QString udpPort;
         QString udpRemoteHost;
         QString udpRemotePort;
+        QHostAddress listenAddress{QHostAddress::AnyIPv4};
     };
     Values values;
 
@@ -33,6 +34,7 @@ public:
     QString remoteHost() const override { return values.remoteHost; }
     QString tcpPort() const override { return values.tcpPort; }
     QString udpPort() const override { return values.udpPort; }
+    QHostAddress listenAddress() const override { return values.listenAddress; }
     void setUdpPort(const QString &text) override { values.udpPort = text; }
 };
 

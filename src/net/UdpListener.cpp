@@ -20,9 +20,9 @@ UdpListener::~UdpListener()
         SocketCalls::closeDuplicate(m_fd);
 }
 
-bool UdpListener::open(quint16 port)
+bool UdpListener::open(const QHostAddress &address, quint16 port)
 {
-    if (!m_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
+    if (!m_socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
         m_socket->close();
         return false;
     }

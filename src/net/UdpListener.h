@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+class QHostAddress;
 class QSocketNotifier;
 class QUdpSocket;
 
@@ -20,8 +21,8 @@ public:
     explicit UdpListener(QUdpSocket *socket, QObject *parent = nullptr);
     ~UdpListener() override;
 
-    // Binds the port, not shared: a port that another socket holds fails.
-    bool open(quint16 port);
+    // Binds the port on `address`, not shared: a port that another socket holds fails.
+    bool open(const QHostAddress &address, quint16 port);
     // Safe inside a reader of this listener: it finds session() changed.
     void close();
     bool isOpen() const { return m_notifier != nullptr; }
