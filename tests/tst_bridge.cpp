@@ -9,6 +9,7 @@
 #include "support/core/Peers.h"
 #include "ui/unitMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -252,6 +253,7 @@ private slots:
     void listensWhereTold();
     void terminateDuringAFlood();
     void runsACopysSettings();
+    void capturesWithTheFlag_data();
     void capturesWithTheFlag();
 };
 
@@ -351,6 +353,9 @@ void TestBridge::refusals_data()
         << QStringList{"--copy", "7"} << "copy 7 has no readable stored settings";
     QTest::newRow("capture size") << QStringList{"--tcp-server", "1", "--capture-size", "0"} + to
                                   << "--capture-size takes a number of megabytes, not '0'";
+    QTest::newRow("capture files")
+        << QStringList{"--tcp-server", "1", "--capture-files", "none"} + to
+        << "--capture-files takes a number of files, not 'none'";
     QTest::newRow("stray argument")
         << QStringList{"--tcp-server", "1", "extra"} + to << "unknown argument 'extra'";
     // Qt's parser ends its text with a full stop; the line stays one sentence.
@@ -623,18 +628,30 @@ void TestBridge::runsACopysSettings()
     QCOMPARE(bridge.exitCode(), 0);
 }
 
+void TestBridge::capturesWithTheFlag_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("written"); // the file's name, as a pattern
+    QTest::newRow("one file") << QStringList{} << QStringLiteral("session\\.pcapng");
+    QTest::newRow("a ring") << QStringList{"--capture-files", "2", "--capture-size", "10"}
+                            << QStringLiteral("session_00001_\\d{14}\\.pcapng");
+}
+
 void TestBridge::capturesWithTheFlag()
 {
     // --capture records the session; SIGTERM closes the file whole, as a reader sees.
+    QFETCH(QStringList, flags);
+    QFETCH(QString, written);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("session.pcapng"));
     QUdpSocket udpPeer;
     QVERIFY(udpPeer.bind(QHostAddress::LocalHost, 0));
     const quint16 tcpPort = BridgeProcess::freeTcpPort();
     BridgeProcess bridge;
-    QVERIFY(
-        bridge.start({"--tcp-server", QString::number(tcpPort), "--udp", "0", "--udp-to",
-                      QStringLiteral("127.0.0.1:%1").arg(udpPeer.localPort()), "--capture", file}));
+    QVERIFY(bridge.start(
+        QStringList{"--tcp-server", QString::number(tcpPort), "--udp", "0", "--udp-to",
+                    QStringLiteral("127.0.0.1:%1").arg(udpPeer.localPort()), "--capture", file} +
+        flags));
     QTcpSocket client;
     QVERIFY(QTest::qWaitFor([&] {
         client.connectToHost(QHostAddress::LocalHost, tcpPort);
@@ -644,12 +661,19 @@ void TestBridge::capturesWithTheFlag()
     QVERIFY(QTest::qWaitFor([&] { return udpPeer.hasPendingDatagrams(); }));
     QVERIFY(bridge.terminate());
     QCOMPARE(bridge.exitCode(), 0);
-    QVERIFY(QFileInfo(file).size() > 0);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(written))
+                 .match(files.first())
+                 .hasMatch(),
+             qPrintable(files.first()));
+    const QString path = dir.filePath(files.first());
+    QVERIFY(QFileInfo(path).size() > 0);
 
     if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
         QSKIP("tshark is not installed");
     QProcess tshark;
-    tshark.start(QStringLiteral("tshark"), {"-r", file, "-Y", "udp", "-T", "fields", "-e",
+    tshark.start(QStringLiteral("tshark"), {"-r", path, "-Y", "udp", "-T", "fields", "-e",
                                             "udp.dstport", "-e", "udp.payload"});
     QVERIFY(tshark.waitForFinished(60000));
     QCOMPARE(tshark.exitCode(), 0);

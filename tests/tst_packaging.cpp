@@ -190,6 +190,10 @@ void TestPackaging::answersWithoutDisplay_data()
     QTest::newRow("--capture without its file")
         << QStringList{"--capture"} << none << 2 << QString()
         << QStringLiteral("larkspan: --capture needs a value; try 'larkspan --help'\n");
+    QTest::newRow("--capture-files with no number")
+        << QStringList{"--capture", "x.pcapng", "--capture-files=0"} << none << 2 << QString()
+        << QStringLiteral("larkspan: --capture-files takes a number of files, not '0'; try "
+                          "'larkspan --help'\n");
 }
 
 void TestPackaging::answersWithoutDisplay()

@@ -28,37 +28,37 @@ const char kEnd[] =
 // a row here, its reading below, and its entry in larkspan-bridge.1.
 const QList<CommandFlag> &flags()
 {
-    static const QList<CommandFlag> table{
-        {{}, {}, "Where to bind (flags override what --copy gives):"},
-        {{"copy"}, "N", "the settings that copy N of the window stored"},
-        {{"tcp-server"}, "PORT", "the TCP server role, listening on PORT"},
-        {{"tcp-client"}, "HOST:PORT", "the TCP client role, connecting to HOST:PORT"},
-        {{"udp"}, "PORT", "the UDP port datagrams arrive on (default 10000)"},
-        {{"udp-to"}, "HOST:PORT", "where datagrams are sent"},
-        {{"listen"},
-         "ADDRESS",
-         "the IPv4 address the TCP server and the UDP port\n"
-         "listen on (default: every address)"},
-        {{}, {}, "Forwarding in the server role:"},
-        {{"tcp-to-udp"}, "all|selected|ignore", "data from the clients to UDP (default all)"},
-        {{"udp-to-tcp"}, "all|selected|ignore", "datagrams to the clients (default all)"},
-        {{}, {}, "     selected: the first client listed"},
-        {{}, {}, "Forwarding in the client role:"},
-        {{"client-io"},
-         "none|no-to-tcp|no-to-udp|no-to-tcp,no-to-udp",
-         "directions not forwarded (default none)"},
-        {{}, {}, "Reports:"},
-        {{"stats"},
-         "SECONDS",
-         "counters every SECONDS (default 10; 0: only on SIGUSR1\nand at the end)"},
-        {{"json"}, {}, "counters as one JSON object a line"},
-        {{"capture"}, "FILE", "record the traffic into FILE (pcapng), for Wireshark"},
-        {{"capture-size"},
-         "MB",
-         "start the next numbered file when one reaches MB\n(default 1024)"},
-        {{"h", "help"}, {}, "show this help and exit"},
-        {{"v", "version"}, {}, "show the version and exit"},
-    };
+    static const QList<CommandFlag> table =
+        QList<CommandFlag>{
+            {{}, {}, "Where to bind (flags override what --copy gives):"},
+            {{"copy"}, "N", "the settings that copy N of the window stored"},
+            {{"tcp-server"}, "PORT", "the TCP server role, listening on PORT"},
+            {{"tcp-client"}, "HOST:PORT", "the TCP client role, connecting to HOST:PORT"},
+            {{"udp"}, "PORT", "the UDP port datagrams arrive on (default 10000)"},
+            {{"udp-to"}, "HOST:PORT", "where datagrams are sent"},
+            {{"listen"},
+             "ADDRESS",
+             "the IPv4 address the TCP server and the UDP port\n"
+             "listen on (default: every address)"},
+            {{}, {}, "Forwarding in the server role:"},
+            {{"tcp-to-udp"}, "all|selected|ignore", "data from the clients to UDP (default all)"},
+            {{"udp-to-tcp"}, "all|selected|ignore", "datagrams to the clients (default all)"},
+            {{}, {}, "     selected: the first client listed"},
+            {{}, {}, "Forwarding in the client role:"},
+            {{"client-io"},
+             "none|no-to-tcp|no-to-udp|no-to-tcp,no-to-udp",
+             "directions not forwarded (default none)"},
+            {{}, {}, "Reports:"},
+            {{"stats"},
+             "SECONDS",
+             "counters every SECONDS (default 10; 0: only on SIGUSR1\nand at the end)"},
+            {{"json"}, {}, "counters as one JSON object a line"},
+        } +
+        captureFlags() +
+        QList<CommandFlag>{
+            {{"h", "help"}, {}, "show this help and exit"},
+            {{"v", "version"}, {}, "show the version and exit"},
+        };
     return table;
 }
 
@@ -128,8 +128,8 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
         return refuse(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("unknown argument '%1'").arg(parser.positionalArguments()[0]));
-    const auto isSet = [&parser](const char *name) { return parser.isSet(QLatin1String(name)); };
-    const auto value = [&parser](const char *name) { return parser.value(QLatin1String(name)); };
+    const auto isSet = [&parser](const QString &name) { return parser.isSet(name); };
+    const auto value = [&parser](const QString &name) { return parser.value(name); };
     if (isSet("help"))
         return {std::nullopt,
                 QString::fromUtf8(kIntro) + flagHelp(flags()) + QString::fromUtf8(kEnd), 0};
@@ -216,18 +216,14 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
                 QStringLiteral("--stats needs a number of seconds, not '%1'").arg(value("stats")));
     }
     config.json = isSet("json");
-    if (isSet("capture")) {
-        config.capture = value("capture");
-        if (config.capture.isEmpty())
-            return refuse(QStringLiteral("--capture needs a file name"));
-    }
-    if (isSet("capture-size")) {
-        bool ok = false;
-        const qint64 mb = value("capture-size").toLongLong(&ok);
-        if (!ok || mb <= 0 || mb > (qint64(1) << 30))
-            return refuse(QStringLiteral("--capture-size takes a number of megabytes, not '%1'")
-                              .arg(value("capture-size")));
-        config.captureFileLimit = mb << 20;
+    for (const CommandFlag &flag : captureFlags()) {
+        const QString word = flag.names.first();
+        if (!isSet(word))
+            continue;
+        const CaptureFlagRead read =
+            readCaptureFlag(word, value(word), config.capture, config.captureFiles);
+        if (!read.wrong.isEmpty())
+            return refuse(read.wrong);
     }
     if (isSet("listen")) {
         // The core's traffic and captures hold IPv4 ends only.

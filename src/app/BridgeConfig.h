@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/Capture.h"
 #include "net/PlainOptions.h"
 
 #include <QString>
@@ -12,8 +13,8 @@ struct BridgeConfig {
     PlainOptions::Values values;
     int statsSeconds = 10; // 0: only on request and at the end
     bool json = false;
-    QString capture;                           // the traffic recorded into this file
-    qint64 captureFileLimit = qint64(1) << 30; // bytes a capture file at most
+    QString capture; // the traffic recorded into this file
+    CaptureFiles captureFiles;
 };
 
 // The command line read: a configuration to run, or text to print and the exit code.

@@ -33,7 +33,7 @@ bool BridgeService::start()
 {
     // Its first file opens with the bind, its last closes whole with the unbind.
     if (!m_config.capture.isEmpty())
-        m_bridge->startCapture(m_config.capture, {m_config.captureFileLimit, 0});
+        m_bridge->startCapture(m_config.capture, m_config.captureFiles);
     m_bridge->binding().bind();
     if (!m_bound)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/Capture.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,3 +28,16 @@ const CommandFlag *valueFlag(const QList<CommandFlag> &flags, const QString &wor
 // The line that refuses a command line: "<program>: <why>; try '<program> --help'".
 // One sentence: a `why` that ends in a full stop (as Qt's parser words it) loses it.
 QString refusalLine(const QString &program, QString why);
+
+// The capture's flags, the same in both programs: --capture FILE, --capture-size MB,
+// --capture-files N.
+QList<CommandFlag> captureFlags();
+
+// What a capture flag's value says, read into `file` and `files`; the refusal's
+// reason when the value is wrong. False when `word` is no capture flag.
+struct CaptureFlagRead {
+    bool taken = false;
+    QString wrong;
+};
+CaptureFlagRead readCaptureFlag(const QString &word, const QString &value, QString &file,
+                                CaptureFiles &files);

@@ -39,19 +39,12 @@ const char kEnd[] =
 // larkspan.1.
 const QList<CommandFlag> &flags()
 {
-    static const QList<CommandFlag> table{
-        {{"h", "help"}, {}, "show this help and exit"},
-        {{"v", "version"}, {}, "show the version and exit"},
-        {{"capture"},
-         "FILE",
-         "record the traffic from the first bind on into FILE,\n"
-         "in pcapng (Wireshark, tshark); each later bind starts\n"
-         "the next numbered file (FILE_00002.pcapng ...)"},
-        {{"capture-size"},
-         "MB",
-         "start the next numbered file when one reaches MB\n"
-         "megabytes (default 1024)"},
-    };
+    static const QList<CommandFlag> table =
+        QList<CommandFlag>{
+            {{"h", "help"}, {}, "show this help and exit"},
+            {{"v", "version"}, {}, "show the version and exit"},
+        } +
+        captureFlags();
     return table;
 }
 
@@ -88,7 +81,7 @@ std::optional<int> answerWithoutWindow(int argc, char **argv)
 
 struct CaptureArgs {
     QString file;
-    qint64 fileLimit = qint64(1) << 30;
+    CaptureFiles files;
 };
 
 // Takes the window's flags with a value (--capture FILE, also as --capture=FILE) out
@@ -115,18 +108,9 @@ std::optional<QString> takeCaptureArgs(int &argc, char **argv, CaptureArgs &take
         else
             return QStringLiteral("%1 needs a value").arg(arg);
 
-        if (word == QLatin1String("capture")) {
-            if (value.isEmpty())
-                return QStringLiteral("--capture needs a file name");
-            taken.file = value;
-        } else if (word == QLatin1String("capture-size")) {
-            bool ok = false;
-            const qint64 mb = value.toLongLong(&ok);
-            if (!ok || mb <= 0 || mb > (qint64(1) << 30))
-                return QStringLiteral("--capture-size takes a number of megabytes, not '%1'")
-                    .arg(value);
-            taken.fileLimit = mb << 20;
-        }
+        const CaptureFlagRead read = readCaptureFlag(word, value, taken.file, taken.files);
+        if (!read.wrong.isEmpty())
+            return read.wrong;
     }
     argc = kept;
     argv[argc] = nullptr;
@@ -209,7 +193,7 @@ int main(int argc, char *argv[])
     onTerminate(&frmMain, [&frmMain] { frmMain.close(); });
     // The capture closes whole with the window, however the session ends.
     if (!capture.file.isEmpty()) {
-        frmMain.captureMenu().setFiles({capture.fileLimit, 0});
+        frmMain.captureMenu().setFiles(capture.files);
         frmMain.captureMenu().start(capture.file);
     }
     frmMain.show();
