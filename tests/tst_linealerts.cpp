@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -124,6 +125,10 @@ void TestLineAlerts::repeats_data()
         << QStringList{"0 w x", "1 e x"} << QStringList{"<4>warning: x", "<3>error: x"};
     QTest::newRow("nothing held, the timer writes nothing")
         << QStringList{"0 w x", "5000 held"} << QStringList{"<4>warning: x"};
+    // The program ends within the second: what was held is written, not lost.
+    QTest::newRow("held at the end")
+        << QStringList{"0 w x", "10 w x", "20 w x", "30 end"}
+        << QStringList{"<4>warning: x", "<4>warning: x (1 more like this left out)"};
 }
 
 void TestLineAlerts::repeats()
@@ -133,16 +138,19 @@ void TestLineAlerts::repeats()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     qint64 now = 0;
-    LineAlerts alerts(&out, LineAlerts::Form::Journal, [&now] { return now; });
+    auto alerts =
+        std::make_unique<LineAlerts>(&out, LineAlerts::Form::Journal, [&now] { return now; });
     for (const QString &step : steps) {
         const QStringList parts = step.split(QLatin1Char(' '));
         now = parts[0].toLongLong();
         if (parts[1] == QLatin1String("held"))
-            alerts.writeHeld();
+            alerts->writeHeld();
+        else if (parts[1] == QLatin1String("end"))
+            alerts.reset();
         else if (parts[1] == QLatin1String("w"))
-            alerts.warning(parts[2]);
+            alerts->warning(parts[2]);
         else
-            alerts.error(parts[2]);
+            alerts->error(parts[2]);
     }
     const QStringList written = linesOf(out);
     QCOMPARE(written, lines);

@@ -42,6 +42,8 @@ LineAlerts::LineAlerts(QIODevice *out, Form form, std::function<qint64()> now)
 
 LineAlerts::~LineAlerts()
 {
+    // The program ends: what was held back is written now, not lost with it.
+    writeHeld(true);
     if (m_own)
         delete m_out;
 }
@@ -79,10 +81,15 @@ void LineAlerts::line(Kind kind, const QString &text)
 
 void LineAlerts::writeHeld()
 {
+    writeHeld(false);
+}
+
+void LineAlerts::writeHeld(bool all)
+{
     const qint64 t = now();
     QList<std::pair<qint64, Key>> due;
     for (auto it = m_repeats.cbegin(); it != m_repeats.cend(); ++it)
-        if (it->held > 0 && t - it->lastLine >= kQuietMs)
+        if (it->held > 0 && (all || t - it->lastLine >= kQuietMs))
             due.append({it->lastLine, it.key()});
     // In the order their seconds began, as they would have come.
     std::sort(due.begin(), due.end(),
@@ -95,7 +102,8 @@ void LineAlerts::writeHeld()
         r = Repeat{t, 0};
         write(key, leftOut);
     }
-    scheduleHeld();
+    if (!all)
+        scheduleHeld();
 }
 
 void LineAlerts::scheduleHeld()

@@ -53,6 +53,8 @@ private:
 
     void line(Kind kind, const QString &text);
     void write(const Key &message, qint64 leftOut);
+    // With `all`, also the messages whose second is not over.
+    void writeHeld(bool all);
     qint64 now() const { return m_now ? m_now() : m_clock.elapsed(); }
     void scheduleHeld();
 

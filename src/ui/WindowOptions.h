@@ -47,7 +47,7 @@ public:
     QString remoteHost() const override;
     QString tcpPort() const override;
     QString udpPort() const override;
-    // The window binds to every address; it has no control for one of them yet.
+    // The window binds to every address.
     QHostAddress listenAddress() const override { return QHostAddress(QHostAddress::AnyIPv4); }
     void setUdpPort(const QString &text) override;
 
