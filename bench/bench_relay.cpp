@@ -20,6 +20,7 @@
 #include "CeilingRelay.h"
 #include "controls/CounterLabel.h"
 #include "controls/pane/ReceivePane.h"
+#include "datapath/Bridge.h"
 #include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
 
@@ -115,13 +116,25 @@ int runBridge(int argc, char **argv)
     });
     tick.start(10);
 
+    double stopMs = 0, finishMs = 0;
     // The orchestrator closes our stdin to stop us.
     QSocketNotifier stdinClosed(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&stdinClosed, &QSocketNotifier::activated, [&] {
         char b[64];
         if (::read(STDIN_FILENO, b, sizeof b) <= 0) {
             // The measure ends with the traffic: closing the window (a capture's file
-            // is closed whole, the settings are saved) is not part of it.
+            // is closed whole, the settings are saved) is not part of it. Stopping the
+            // capture as the menu does is, right after the traffic, with its queue as
+            // full as the traffic left it; without a capture it is the same call with
+            // nothing to stop, the reference.
+            QElapsedTimer stopping;
+            stopping.start();
+            window.captureMenu().miStopCaptureClick();
+            stopMs = stopping.nsecsElapsed() / 1e6;
+            // What a stop that waited for the file would have held the window for.
+            while (window.bridge().capture().finishing())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            finishMs = stopping.nsecsElapsed() / 1e6;
             tick.stop();
             app.quit();
         }
@@ -138,6 +151,7 @@ int runBridge(int argc, char **argv)
     };
     // Read before anything else is made: the bytes held, not a shown copy of them.
     const long rssKb = residentKb();
+    std::printf("STOP %.3f ms FINISHED %.1f ms\n", stopMs, finishMs);
     std::printf("LATE p50 %.2f p99 %.2f max %.2f n %zu RSS %ld kB PANE %lld %lld "
                 "(UDP RX %s TX %s, TCP RX %s UDP TX %s)\n",
                 pct(0.5), pct(0.99), lateMs.empty() ? 0.0 : lateMs.back(), lateMs.size(), rssKb,
@@ -509,6 +523,8 @@ struct WindowFigures {
     long rssReadyKb = 0, rssStopKb = 0;
     long long paneTcp = 0, paneUdp = 0;
     bool a11yActive = false;
+    double stopMs = 0;   // the capture's stop on the window's thread
+    double finishMs = 0; // until its file was whole
 };
 
 struct Counters {
@@ -657,6 +673,9 @@ void parseStop(const std::string &ready, const std::string &said, Result &r)
         if (rss != std::string::npos)
             std::sscanf(ready.c_str() + rss, " RSS %ld kB A11Y %d", &w.rssReadyKb, &a11y);
         w.a11yActive = a11y != 0;
+        const size_t stop = said.find("STOP ");
+        if (stop != std::string::npos)
+            std::sscanf(said.c_str() + stop, "STOP %lf ms FINISHED %lf ms", &w.stopMs, &w.finishMs);
     }
     Counters &c = r.counters;
     const size_t counts = said.find("UDP RX ");
@@ -781,10 +800,12 @@ void printRound(const std::vector<std::string> &kinds, const std::vector<Result>
         const WindowFigures &w = r.window;
         if (w.present) {
             const long long held = w.paneTcp + w.paneUdp;
-            std::printf("  %-18s timer late p50 %.2f p99 %.2f max %.2f ms; RSS %.1f -> %.1f MB; "
+            std::printf("  %-18s timer late p50 %.2f p99 %.2f max %.2f ms; capture stop %.3f ms "
+                        "(file whole after %.1f ms); "
+                        "RSS %.1f -> %.1f MB; "
                         "panes hold TCP %lld + UDP %lld bytes; RSS growth per byte held %.2f%s\n",
-                        "", w.lateP50, w.lateP99, w.lateMax, w.rssReadyKb / 1024.0,
-                        w.rssStopKb / 1024.0, w.paneTcp, w.paneUdp,
+                        "", w.lateP50, w.lateP99, w.lateMax, w.stopMs, w.finishMs,
+                        w.rssReadyKb / 1024.0, w.rssStopKb / 1024.0, w.paneTcp, w.paneUdp,
                         held > 0 ? (w.rssStopKb - w.rssReadyKb) * 1024.0 / double(held) : 0.0,
                         w.a11yActive ? "; accessibility bridge active" : "");
         }
@@ -895,40 +916,45 @@ void printMedians(const std::vector<std::string> &kinds,
     if (!anyWindow)
         return;
     std::printf("\nWindow bridges (medians; timer max is the largest of the rounds):\n\n");
-    std::printf("| bridge | 10 ms timer late p50 / p99 / max, ms | RSS at start -> stop, MB | "
-                "bytes held, TCP pane + UDP pane | RSS growth per byte held | counters agree |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf(
+        "| bridge | 10 ms timer late p50 / p99 / max, ms | capture stop / file whole, max, ms | "
+        "RSS at start -> stop, MB | "
+        "bytes held, TCP pane + UDP pane | RSS growth per byte held | counters agree |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (size_t k = 0; k < kinds.size(); ++k) {
         if (!isWindow(kinds[k]))
             continue;
-        double worst = 0;
+        double worst = 0, stopWorst = 0, finishWorst = 0;
         bool agree = true;
         int rounds = 0;
         for (const Result &r : runs[k]) {
             worst = std::max(worst, r.window.lateMax);
+            stopWorst = std::max(stopWorst, r.window.stopMs);
+            finishWorst = std::max(finishWorst, r.window.finishMs);
             agree = agree && r.counters.present && r.counters.agree();
             rounds += r.counters.present ? 1 : 0;
         }
         const double held =
             med(k, [](const Result &r) { return double(r.window.paneTcp + r.window.paneUdp); });
-        std::printf("| %s | %.2f / %.2f / %.1f | %.1f -> %.1f | %.0f + %.0f | %.2f | %s |\n",
-                    kinds[k].c_str(), med(k, [](const Result &r) { return r.window.lateP50; }),
-                    med(k, [](const Result &r) { return r.window.lateP99; }), worst,
-                    med(k, [](const Result &r) { return r.window.rssReadyKb / 1024.0; }),
-                    med(k, [](const Result &r) { return r.window.rssStopKb / 1024.0; }),
-                    med(k, [](const Result &r) { return double(r.window.paneTcp); }),
-                    med(k, [](const Result &r) { return double(r.window.paneUdp); }),
-                    held > 0 ? med(k,
-                                   [](const Result &r) {
-                                       const double b = double(r.window.paneTcp + r.window.paneUdp);
-                                       return b > 0 ? (r.window.rssStopKb - r.window.rssReadyKb) *
-                                                          1024.0 / b
-                                                    : 0.0;
-                                   })
-                             : 0.0,
-                    rounds == 0 ? "-"
-                    : agree     ? "yes"
-                                : "NO");
+        std::printf(
+            "| %s | %.2f / %.2f / %.1f | %.3f / %.1f | %.1f -> %.1f | %.0f + %.0f | %.2f | %s |\n",
+            kinds[k].c_str(), med(k, [](const Result &r) { return r.window.lateP50; }),
+            med(k, [](const Result &r) { return r.window.lateP99; }), worst, stopWorst, finishWorst,
+            med(k, [](const Result &r) { return r.window.rssReadyKb / 1024.0; }),
+            med(k, [](const Result &r) { return r.window.rssStopKb / 1024.0; }),
+            med(k, [](const Result &r) { return double(r.window.paneTcp); }),
+            med(k, [](const Result &r) { return double(r.window.paneUdp); }),
+            held > 0 ? med(k,
+                           [](const Result &r) {
+                               const double b = double(r.window.paneTcp + r.window.paneUdp);
+                               return b > 0
+                                          ? (r.window.rssStopKb - r.window.rssReadyKb) * 1024.0 / b
+                                          : 0.0;
+                           })
+                     : 0.0,
+            rounds == 0 ? "-"
+            : agree     ? "yes"
+                        : "NO");
     }
 }
 
