@@ -1,8 +1,34 @@
 #include "bytes/Gbk.h"
 
+#include "bytes/Gbk936.h"
+
 #include <QStringEncoder>
 
 namespace Gbk {
+
+#ifdef Q_OS_WIN
+QByteArray encode(QStringView text)
+{
+    return Gbk936::encode(text);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    return Gbk936::decode(bytes);
+}
+
+StreamDecoder::StreamDecoder() = default;
+
+QString StreamDecoder::decode(const QByteArray &piece)
+{
+    return Gbk936::decode(piece, &m_held);
+}
+
+void StreamDecoder::reset()
+{
+    m_held = -1;
+}
+#else
 
 QByteArray encode(QStringView text)
 {
@@ -47,5 +73,7 @@ void StreamDecoder::reset()
 {
     m_decoder.resetState();
 }
+
+#endif
 
 } // namespace Gbk

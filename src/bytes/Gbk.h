@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringDecoder>
 
-// Every text payload travels in the GBK code page: the one place that converts.
+// Every text payload travels in the GBK code page: the one place that converts. Qt's
+// converter (ICU) where Qt has one; the Windows build, whose Qt has no ICU, reads and
+// writes code page 936 from a table of our own with the same results (Gbk936.h).
 namespace Gbk {
 
 // Characters GBK cannot hold become '?'.
@@ -21,6 +23,7 @@ public:
 
 private:
     QStringDecoder m_decoder;
+    int m_held = -1; // the table's lead byte waiting for its trail
 };
 
 } // namespace Gbk
