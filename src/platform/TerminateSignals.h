@@ -4,9 +4,9 @@
 
 class QObject;
 
-// A session that ends (SIGTERM, SIGHUP, SIGINT) runs `act` from the event loop, for
-// as long as `context` lives: the window closes as the user would close it.
-// Nothing on systems without such signals.
+// A session that ends (SIGTERM, SIGHUP, SIGINT; on Windows Ctrl+C, Ctrl+Break and the
+// console closing) runs `act` from the event loop, for as long as `context` lives: the
+// window closes as the user would close it, the bridge prints its final counters.
 void onTerminate(QObject *context, std::function<void()> act);
 
 // A request for a report (SIGUSR1) runs `act` from the event loop, for as long as
