@@ -600,6 +600,8 @@ void TestReceivePane::followingShowsTheLastLineAtTheBottom()
         QTRY_VERIFY(bar->maximum() > 0);
         QTRY_COMPARE(bar->value(), bar->maximum());
         QCOMPARE(pane->lineText(pane->lineCount() - 1), QStringLiteral("last"));
+        // Where a character stands is where it was last painted: paint this content.
+        pane->viewport()->grab();
         const QString off = notOnTheBottomRow(pane.get(), pane->bytes().lastIndexOf("last"));
         QVERIFY2(off.isEmpty(), qPrintable(off));
         return;
