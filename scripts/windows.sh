@@ -80,6 +80,8 @@ qt_configure=(
   # Not used by the programs; icu off means Qt's codecs know no GBK on Windows.
   -DFEATURE_sql=OFF
   -DFEATURE_opengl=OFF
+  # Not implied by opengl off: the Windows plugin would then reach for OpenGL's context.
+  -DFEATURE_dynamicgl=OFF
   -DFEATURE_dbus=OFF
   -DFEATURE_icu=OFF
   -DFEATURE_printsupport=OFF
