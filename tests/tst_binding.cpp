@@ -7,6 +7,7 @@
 #include "net/Binding.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "support/core/SocketOptions.h"
 #include "ui/unitMain.h"
 
 #include <QClipboard>
@@ -25,8 +26,6 @@
 #include <QUdpSocket>
 #include <QWindow>
 
-#include <sys/socket.h>
-
 namespace {
 const QString kUnboundStatus = QStringLiteral("等待绑定");
 const QString kUnboundTitle = QStringLiteral("绑定-没有绑定");
@@ -38,15 +37,6 @@ bool listens(quint16 port)
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     return probe.waitForConnected(2000);
-}
-
-int socketOption(qintptr fd, int level, int name)
-{
-    int value = 0;
-    socklen_t size = sizeof value;
-    if (::getsockopt(static_cast<int>(fd), level, name, &value, &size) != 0)
-        return -1;
-    return value;
 }
 
 void verifyUnboundLook(const MainControls &c, bool serverRole)
@@ -392,12 +382,13 @@ void TestBinding::udpEndpointAllowsBroadcastWithLargeBuffer()
     QVERIFY(f.bound());
 
     const qintptr fd = f.udp()->socketDescriptor();
-    QCOMPARE(socketOption(fd, SOL_SOCKET, SO_BROADCAST), 1);
-    QCOMPARE(socketOption(fd, SOL_SOCKET, SO_REUSEADDR), 0); // a held port must fail
+    using SocketOptions::Option;
+    QCOMPARE(SocketOptions::read(fd, Option::Broadcast), 1);
+    QCOMPARE(SocketOptions::read(fd, Option::ReuseAddress), 0); // a held port must fail
     QUdpSocket plain;
     QVERIFY(plain.bind(QHostAddress::AnyIPv4, 0));
-    QVERIFY(socketOption(fd, SOL_SOCKET, SO_RCVBUF) >
-            socketOption(plain.socketDescriptor(), SOL_SOCKET, SO_RCVBUF));
+    QVERIFY(SocketOptions::read(fd, Option::ReceiveBuffer) >
+            SocketOptions::read(plain.socketDescriptor(), Option::ReceiveBuffer));
 }
 
 void TestBinding::refusedConnectionShowsBoundFirst()
@@ -514,10 +505,7 @@ void TestBinding::failedSendShowsBoxThenDisconnects()
     QTRY_COMPARE(client->state(), QAbstractSocket::ConnectedState);
 
     // The far end resets the connection; the write that follows cannot go out.
-    const linger reset{1, 0};
-    QCOMPARE(::setsockopt(static_cast<int>(far->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
-                          sizeof reset),
-             0);
+    QVERIFY(SocketOptions::resetOnClose(far->socketDescriptor()));
     far->abort();
     client->write("payload");
 

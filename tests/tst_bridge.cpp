@@ -25,10 +25,12 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#ifdef Q_OS_LINUX
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -179,6 +181,7 @@ bool quiet(QAbstractSocket *peer)
     return WindowRig::quiet(peer);
 }
 
+#ifdef Q_OS_LINUX
 // The service manager's end of the notify protocol: a datagram socket the bridge is
 // told of in $NOTIFY_SOCKET, a path or (after '@') an abstract name.
 class NotifySocket {
@@ -234,6 +237,7 @@ bool udpPortTaken(quint16 port)
     QUdpSocket probe;
     return !probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
 }
+#endif
 
 } // namespace
 
@@ -419,6 +423,9 @@ void TestBridge::tellsTheServiceManager()
 {
     // As systemd runs a unit of Type=notify: READY=1 once the ports are bound, and
     // STOPPING=1 as it ends; nothing when binding fails.
+#ifndef Q_OS_LINUX
+    QSKIP("systemd's notify socket is a Linux service manager's");
+#else
     QFETCH(bool, abstract);
     QFETCH(bool, portTaken);
     NotifySocket manager(abstract);
@@ -458,6 +465,7 @@ void TestBridge::tellsTheServiceManager()
     QCOMPARE(bridge.exitCode(), 0);
     QCOMPARE(manager.take(), QByteArray("STOPPING=1"));
     QCOMPARE(manager.take(), QByteArray());
+#endif
 }
 
 void TestBridge::linesForTheJournal_data()
@@ -472,6 +480,9 @@ void TestBridge::linesForTheJournal_data()
 
 void TestBridge::linesForTheJournal()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("The journal's stream is systemd's, on Linux only");
+#else
     QFETCH(bool, journal);
     QFETCH(QString, line);
     QTemporaryDir dir;
@@ -502,6 +513,7 @@ void TestBridge::linesForTheJournal()
     const QRegularExpression expected(
         QRegularExpression::anchoredPattern(line.arg(port) + QLatin1Char('\n')));
     QVERIFY2(expected.match(written).hasMatch(), qPrintable(written));
+#endif
 }
 
 void TestBridge::listensWhereTold_data()

@@ -4,6 +4,7 @@
 #include "net/ServerClients.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "support/core/SocketOptions.h"
 #include "ui/unitMain.h"
 
 #include <QAbstractItemModel>
@@ -24,15 +25,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <dlfcn.h>
 #include <memory>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
 // A name service as slow as a real one can be, when a test asks for it: this
-// executable's getnameinfo is the one Qt's reverse lookups call.
+// executable's getnameinfo is the one Qt's reverse lookups call. (On Windows Qt calls
+// the one in its Winsock DLL, which no definition here can stand in for.)
 static std::atomic<int> slowLookupMs{0};
 
 extern "C" int getnameinfo(const struct sockaddr *__restrict sa, socklen_t salen,
@@ -46,6 +50,7 @@ extern "C" int getnameinfo(const struct sockaddr *__restrict sa, socklen_t salen
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return real(sa, salen, host, hostlen, serv, servlen, flags);
 }
+#endif
 
 namespace {
 using Client = std::unique_ptr<QTcpSocket>;
@@ -211,10 +216,7 @@ void TestClientTable::failingClientLeavesOnlyItsEntry()
     QTcpSocket *accepted = s.table().record(s.recordOf(*d)).connection;
 
     if (reset) {
-        const linger now{1, 0};
-        QCOMPARE(::setsockopt(static_cast<int>(d->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
-                              sizeof now),
-                 0);
+        QVERIFY(SocketOptions::resetOnClose(d->socketDescriptor()));
         d->abort();
     } else {
         emit accepted->errorOccurred(QAbstractSocket::NetworkError);
@@ -379,6 +381,9 @@ void TestClientTable::roleSwitchEmptiesListAndTable()
 // the gone window nor leave anything behind (a leak fails the sanitizer suite).
 void TestClientTable::windowGoneBeforeTheHostNameArrives()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("The name service can be slowed down only where this test can replace getnameinfo");
+#else
     slowLookupMs = 300;
     const auto fast = qScopeGuard([] { slowLookupMs = 0; });
     WindowRig s;
@@ -394,6 +399,7 @@ void TestClientTable::windowGoneBeforeTheHostNameArrives()
     s.w.reset(); // at once, while the lookup is under way
     QVERIFY(closedByServer(client));
     QTest::qWait(600); // the lookup ends and finds nobody to tell
+#endif
 }
 
 LARKSPAN_WIDGET_TEST_MAIN(TestClientTable)

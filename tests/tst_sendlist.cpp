@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "support/core/SocketOptions.h"
 #include "ui/unitMain.h"
 
 #include <QAction>
@@ -26,8 +27,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
-
-#include <sys/socket.h>
 
 namespace {
 using namespace SendTexts;
@@ -80,9 +79,7 @@ void breakWindowSide(WindowRig &rig, const QTcpSocket &client)
 // The far end resets the connection at once (no orderly close).
 bool resetFromFar(QTcpSocket *far)
 {
-    const linger reset{1, 0};
-    if (::setsockopt(static_cast<int>(far->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
-                     sizeof reset) != 0)
+    if (!SocketOptions::resetOnClose(far->socketDescriptor()))
         return false;
     far->abort();
     return true;

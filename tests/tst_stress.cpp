@@ -31,8 +31,15 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <unistd.h>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
+#include <unistd.h>
+#endif
 
 class TestStress : public QObject {
     Q_OBJECT
@@ -112,11 +119,20 @@ int settledSockets()
 
 qint64 residentBytes()
 {
+#ifdef Q_OS_WIN
+    // The working set is what Windows keeps resident for the process.
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return qint64(counters.WorkingSetSize);
+#else
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+#endif
 }
 
 // The bytes of a long stream, a cycle of 251 so that a shifted or lost piece shows.

@@ -3,6 +3,9 @@
 #include "app/unitWelcome.h"
 #include "controls/Accessibles.h"
 #include "platform/Alerts.h"
+#ifdef Q_OS_WIN
+#include "platform/ParentConsole.h"
+#endif
 #include "platform/TerminateSignals.h"
 #include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
@@ -26,6 +29,14 @@ const char kIntro[] =
     "\n"
     "Options:\n";
 
+#ifdef Q_OS_WIN
+const char kEnd[] =
+    "  Qt's own options (-platform, -style, -reverse ...) are taken as well.\n"
+    "\n"
+    "Settings: the registry, HKEY_CURRENT_USER\\Software\\Korvex\\Larkspan V3.0 CN.\n"
+    "Captures (保存数据): the program's own folder when it runs from a folder of your\n"
+    "own, such as the one its zip was unpacked into; else your Documents folder.\n";
+#else
 const char kEnd[] =
     "  Qt's own options (-platform, -style, -reverse ...) are taken as well.\n"
     "\n"
@@ -33,6 +44,7 @@ const char kEnd[] =
     "Captures (保存数据): the documents folder (usually ~/Documents); the program's own\n"
     "folder only when it runs from a folder of your own, such as its build folder.\n"
     "Without a display, run it under a virtual one: xvfb-run larkspan\n";
+#endif
 
 // The window's own flags; Qt takes its own. A new flag is a row here, its reading in
 // takeCaptureArgs() (one with a value) or answerWithoutWindow(), and its entry in
@@ -117,6 +129,7 @@ std::optional<QString> takeCaptureArgs(int &argc, char **argv, CaptureArgs &take
     return std::nullopt;
 }
 
+#ifndef Q_OS_WIN
 // A caller who names the window system is not turned away before Qt has tried it:
 // offscreen, vnc and others need no display.
 bool platformChosen(int argc, char **argv)
@@ -136,6 +149,13 @@ bool noDisplay(int argc, char **argv)
     return !platformChosen(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+#else
+// A Windows session always has its desktop; DISPLAY means nothing there.
+bool noDisplay(int, char **)
+{
+    return false;
+}
+#endif
 
 QIcon appIcon()
 {
@@ -150,6 +170,10 @@ QIcon appIcon()
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    if (argc > 1)
+        attachParentConsole(); // an answer to the command line is read where it was typed
+#endif
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
         return *answered;
     CaptureArgs capture;

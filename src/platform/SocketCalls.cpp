@@ -259,9 +259,8 @@ qint64 receive(qintptr fd, char *buffer, qint64 size)
 bool waitWritable(qintptr fd, int ms)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(fd);
-    Q_UNUSED(ms);
-    return false;
+    WSAPOLLFD p{SOCKET(fd), POLLOUT, 0};
+    return ::WSAPoll(&p, 1, ms) > 0;
 #else
     pollfd p{int(fd), POLLOUT, 0};
     return ::poll(&p, 1, ms) > 0;
@@ -271,8 +270,22 @@ bool waitWritable(qintptr fd, int ms)
 quint32 sourceAddressToward(quint32 remote)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(remote);
-    return 0;
+    // As below; Qt's network module has started Winsock in this process.
+    const SOCKET fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd == INVALID_SOCKET)
+        return 0;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(remote);
+    quint32 source = 0;
+    sockaddr_in from = {};
+    int length = sizeof from;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&from), &length) == 0)
+        source = ntohl(from.sin_addr.s_addr);
+    ::closesocket(fd);
+    return source;
 #else
     // Connecting a datagram socket only looks up the route.
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -4,11 +4,21 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
+#endif
 
 BridgeProcess::BridgeProcess()
 {
     m_process.setProgram(qEnvironmentVariable("LARKSPAN_BRIDGE"));
+#ifdef Q_OS_WIN
+    // A process group of its own, so that a console break reaches the bridge alone.
+    m_process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NEW_PROCESS_GROUP; });
+#endif
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
 }
 
@@ -44,7 +54,12 @@ void BridgeProcess::readLines()
 QJsonObject BridgeProcess::stats()
 {
     const qsizetype before = m_lines.size();
+#ifdef Q_OS_WIN
+    // Windows has no signal that asks for a report: none comes, and the caller fails.
+    return {};
+#else
     ::kill(pid_t(m_process.processId()), SIGUSR1);
+#endif
     if (!QTest::qWaitFor([&] { return m_lines.size() > before; }))
         return {};
     return m_lines.last();
@@ -57,7 +72,12 @@ bool BridgeProcess::statsReach(const char *key, qint64 value)
 
 bool BridgeProcess::terminate()
 {
+#ifdef Q_OS_WIN
+    // Windows' way to ask a console program to end (as Ctrl+Break does).
+    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(m_process.processId()));
+#else
     ::kill(pid_t(m_process.processId()), SIGTERM);
+#endif
     if (!m_process.waitForFinished(10000))
         return false;
     readLines();

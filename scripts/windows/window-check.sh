@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Starts larkspan.exe (in the current folder) under Wine on the display it is given
+# (scripts/windows.sh runs it under xvfb-run), waits for the main window, saves the
+# screen when ImageMagick's import is there, and ends the program.
+#   window-check.sh WINE [SCREENSHOT.png]
+set -euo pipefail
+wine=$1
+shot=${2:-}
+
+"$wine" larkspan.exe &
+pid=$!
+# Wine names its X windows after the program; the splash is smaller than 600 wide.
+main_window() {
+  xwininfo -root -tree | grep '"larkspan.exe"' |
+    grep -Eq ' ([6-9][0-9]{2}|[1-9][0-9]{3})x[0-9]+[+-]'
+}
+for _ in $(seq 120); do
+  if main_window; then
+    sleep 3 # drawn, and still running a moment later
+    kill -0 "$pid"
+    if [ -n "$shot" ] && command -v import >/dev/null; then import -window root "$shot"; fi
+    xwininfo -root -tree | grep '"larkspan.exe"' | sed 's/^ */windows: window /'
+    kill "$pid"
+    wineserver -k || true
+    exit 0
+  fi
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "windows: larkspan.exe ended before its window showed" >&2
+    exit 1
+  fi
+  sleep 1
+done
+echo "windows: no window of larkspan.exe after two minutes" >&2
+kill "$pid"
+wineserver -k || true
+exit 1
