@@ -173,6 +173,9 @@ while [ ${#todo[@]} -gt 0 ]; do
   done < <(imports "$file")
 done
 
+# Symbol tables are of no use to a user (libstdc++'s alone is most of its 23 MB).
+"$triple-strip" --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
+
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 
 # Licences: Qt's (LGPLv3 and the texts of the code it bundles, as in Qt's source, with
