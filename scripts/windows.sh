@@ -141,8 +141,9 @@ name=Larkspan-$version-win64
 stage=build-windows/zip/$name
 rm -rf build-windows/zip
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+# Qt's project set-up puts every program of a Windows build in the build folder's top.
 for exe in larkspan larkspan-bridge; do
-  "$triple-strip" -o "$stage/$exe.exe" "build-windows/src/$exe.exe"
+  "$triple-strip" -o "$stage/$exe.exe" "build-windows/$exe.exe"
 done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 # The style a Windows desktop gets by default is a plugin.
@@ -171,6 +172,9 @@ while [ ${#todo[@]} -gt 0 ]; do
     done
   done < <(imports "$file")
 done
+
+# Symbol tables are of no use to a user (libstdc++'s alone is most of its 23 MB).
+"$triple-strip" --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
 
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 

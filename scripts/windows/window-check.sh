@@ -9,17 +9,23 @@ shot=${2:-}
 
 "$wine" larkspan.exe &
 pid=$!
-# Wine names its X windows after the program; the splash is smaller than 600 wide.
+# Wine names its X windows after the program and keeps some unmapped; the main window
+# is shown (viewable) and at least 600 wide, the splash narrower.
 main_window() {
-  xwininfo -root -tree | grep '"larkspan.exe"' |
-    grep -Eq ' ([6-9][0-9]{2}|[1-9][0-9]{3})x[0-9]+[+-]'
+  local id
+  for id in $(xwininfo -root -tree | grep '"larkspan.exe"' |
+    grep -E ' ([6-9][0-9]{2}|[1-9][0-9]{3})x[0-9]+[+-]' | awk '{print $1}'); do
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
 }
 for _ in $(seq 120); do
   if main_window; then
     sleep 3 # drawn, and still running a moment later
     kill -0 "$pid"
     if [ -n "$shot" ] && command -v import >/dev/null; then import -window root "$shot"; fi
-    xwininfo -root -tree | grep '"larkspan.exe"' | sed 's/^ */windows: window /'
+    xwininfo -root -tree | grep '"larkspan.exe"' | grep -v '"Default IME"\|fake window' |
+      sed 's/^ */windows: window /'
     kill "$pid"
     wineserver -k || true
     exit 0
