@@ -18,11 +18,19 @@ const char kIntro[] =
     "go to standard output.\n"
     "\n";
 
+#ifdef Q_OS_WIN
+const char kEnd[] =
+    "\n"
+    "Ctrl+C and Ctrl+Break close every socket, print the final counters and exit 0.\n"
+    "A bind that fails exits 1, and so does a session that ends (the client role's\n"
+    "server gone). A refused command line exits 2.\n";
+#else
 const char kEnd[] =
     "\n"
     "SIGUSR1 prints the counters now; SIGTERM and SIGINT close every socket, print the\n"
     "final counters and exit 0. A bind that fails exits 1, and so does a session that\n"
     "ends (the client role's server gone). A refused command line exits 2.\n";
+#endif
 
 // Every flag the bridge takes; readBridgeCommand() reads them by name. A new flag is
 // a row here, its reading below, and its entry in larkspan-bridge.1.
