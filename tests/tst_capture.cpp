@@ -168,6 +168,16 @@ QByteArray piece(int i, int size)
     return QByteArray::number(i).rightJustified(size, '.');
 }
 
+// Datagrams of `size` bytes, the pieces `sent` onwards, `count` of them, each told by
+// the bridge before the next goes; `sent` counts them.
+bool sendPieces(BridgeRig &rig, int &sent, int count, int size)
+{
+    for (const int end = sent + count; sent < end; ++sent)
+        if (!rig.sendDatagram(piece(sent, size)) || !rig.arrivals(Side::Udp, sent + 1))
+            return false;
+    return true;
+}
+
 #ifdef Q_OS_UNIX
 // Copies what a named pipe carries into a file, from start() until the pipe's writer
 // closes it. Started at the latest when it goes, so a writer stuck on the pipe is freed.
@@ -924,10 +934,8 @@ void TestCapture::ringKeepsTheNewestFiles()
     const int size = 8000;
     int sent = 0;
     const auto send = [&](int count) {
-        for (const int end = sent + count; sent < end; ++sent)
-            if (!rig.sendDatagram(piece(sent, size)) || !rig.arrivals(Side::Udp, sent + 1))
-                return false;
-        return receivedFrom(a, count * size).size() == count * size;
+        return sendPieces(rig, sent, count, size) &&
+               receivedFrom(a, count * size).size() == count * size;
     };
     QVERIFY2(send(60), rig.failure()); // about a megabyte in and out: eight files
     rig.bridge->binding().unbind();
@@ -982,12 +990,7 @@ void TestCapture::stopLeavesTheFileToTheWriter()
     Capture &capture = rig.bridge->capture();
     QVERIFY2(rig.bind(Role::Server), rig.failure());
     int sent = 0;
-    const auto send = [&](int count) {
-        for (const int end = sent + count; sent < end; ++sent)
-            if (!rig.sendDatagram(piece(sent, 100)) || !rig.arrivals(Side::Udp, sent + 1))
-                return false;
-        return true;
-    };
+    const auto send = [&](int count) { return sendPieces(rig, sent, count, 100); };
     QVERIFY2(send(5), rig.failure());
     capture.stop();
     QVERIFY(!capture.running());
