@@ -134,7 +134,7 @@ void TestBinding::bindAndUnbind()
 
     // The binding group was saved with the bind.
     {
-        QSettings file(f.env.configFile(), QSettings::IniFormat);
+        StoredSettings file;
         QCOMPARE(file.value("0/Binding/TCPPort").toString(), QString::number(tcpPort));
         QCOMPARE(file.value("0/Binding/UDPPort").toString(), QString::number(udpPort));
         QCOMPARE(file.value("0/Binding/ServerChecked").toInt(), server ? 1 : 0);
@@ -312,7 +312,7 @@ void TestBinding::failedOpen()
         QVERIFY(WindowRig::udpPortFree(quint16(udpPort))); // opened, then closed again
 
     // The settings were saved before the failure.
-    QSettings file(f.env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Binding/TCPPort").toString(), tcpText);
     QCOMPARE(file.value("0/Binding/UDPPort").toString(), udpText);
 
@@ -365,10 +365,9 @@ void TestBinding::rebindOpensTheNewUdpPort()
     QVERIFY(WindowRig::udpPortFree(first));
     QCOMPARE(f.udp()->localPort(), second);
     // It receives on every local IPv4 address, loopback included.
-    QSignalSpy arrived(f.udp(), &QUdpSocket::readyRead);
     QUdpSocket sender;
     sender.writeDatagram("x", QHostAddress::LocalHost, second);
-    QVERIFY(arrived.wait(5000));
+    QTRY_COMPARE(counter(f.c.lbUDPRX), 1);
 }
 
 void TestBinding::udpEndpointAllowsBroadcastWithLargeBuffer()

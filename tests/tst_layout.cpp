@@ -164,6 +164,9 @@ void TestLayout::unreadableSettingsLeaveItemZero_data()
 
 void TestLayout::unreadableSettingsLeaveItemZero()
 {
+#ifdef Q_OS_WIN
+    QSKIP("no settings file on Windows: the settings are in the registry");
+#endif
     QFETCH(bool, folder);
     bool readable = false;
     WindowRig rig([&](const TestEnv &env) {

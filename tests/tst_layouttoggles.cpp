@@ -211,7 +211,7 @@ void TestLayoutToggles::sideBySideStoresAStackedTop()
     // have no room at the next start.
     QCOMPARE(rig.w->geometryStore().receiveUDPTop(), height - height / 2);
     rig.w->close();
-    QSettings file(rig.env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Win/ReceiveUDPTop").toInt(), height - height / 2);
 }
 

@@ -302,7 +302,7 @@ void TestSendList::saveToList()
     const QString expected = QString(sendArea).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QCOMPARE(c.edt[6]->text(), expected);
     QCOMPARE(c.cb[6]->isChecked(), flagAfter);
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Datalist/edt7").toString(), expected);
     QCOMPARE(file.value("0/Datalist/cb7").toInt(), flagAfter ? 1 : 0);
     QCOMPARE(c.mmSendData->toPlainText(), sendArea);

@@ -1,6 +1,7 @@
 // Loading and saving the per-copy settings, on a real settings file.
 #include "controls/CheckGroup.h"
 #include "controls/RadioGroup.h"
+#include "platform/SettingsKey.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/TestMain.h"
@@ -36,17 +37,17 @@ private slots:
 
 private:
     // Writes the defaults of copy 0, then lets `change` edit the file.
-    template <typename F> void prepare(TestEnv &env, F change);
+    template <typename F> void prepare(F change);
 };
 
-template <typename F> void TestSettings::prepare(TestEnv &env, F change)
+template <typename F> void TestSettings::prepare(F change)
 {
     {
         RecordingAlerts alerts;
         auto w = startWindow(alerts); // the first start writes the defaults
         w->close();
     }
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     change(file);
     file.sync();
 }
@@ -74,7 +75,7 @@ void TestSettings::freshProfileWritesAndLoadsDefaults()
     QCOMPARE(c.rgSendOption->itemIndex(), 0);
     QVERIFY(alerts.messages.isEmpty());
 
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("Counter").toInt(), 0);
     QCOMPARE(file.value("0/Run").toInt(), 1);
     QCOMPARE(file.value("0/Win/WinWidth").toInt(), 742);
@@ -97,7 +98,7 @@ void TestSettings::damagedValueResetsEveryGroup()
     QFETCH(QString, key);
     QFETCH(QVariant, value);
     TestEnv env;
-    prepare(env, [&](QSettings &f) {
+    prepare([&](QSettings &f) {
         f.setValue("0/Binding/TCPPort", "2345");
         f.setValue("0/Datalist/edt9", "kept?");
         f.setValue("0/IO/InboundTCP", 2);
@@ -115,20 +116,68 @@ void TestSettings::damagedValueResetsEveryGroup()
     QCOMPARE(c.rgInboundTCP->itemIndex(), 0);
     QCOMPARE(w->width(), 742);
     QCOMPARE(alerts.messages.size(), 1); // the copy kept of what was stored
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Binding/TCPPort").toString(), QStringLiteral("10000"));
 }
 
 namespace {
 
-// The files beside the settings file.
+// The copies kept of the settings: files beside the settings file, or on Windows the
+// exports of the registry key.
 QStringList besideSettings(const TestEnv &env)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(env);
+    return QDir(SettingsKey::keptCopyFolder())
+        .entryList({QLatin1String(SettingsKey::application()) + QStringLiteral(".*.reg")},
+                   QDir::Files);
+#else
     const QFileInfo settings(env.configFile());
     QStringList files = settings.dir().entryList(QDir::Files | QDir::Hidden);
     files.removeAll(settings.fileName());
     return files;
+#endif
 }
+
+#ifdef Q_OS_WIN
+// The values of a registry export by their settings paths ("0/Win/WinWidth"), each as
+// the export writes it ("dword:000002e6", "\"text\"").
+QMap<QString, QString> exportedValues(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xff\xfe"))
+        return {};
+    const QString text(reinterpret_cast<const QChar *>(bytes.constData() + 2),
+                       (bytes.size() - 2) / 2);
+    const QString root = QStringLiteral("[HKEY_CURRENT_USER\\Software\\%1\\%2")
+                             .arg(QLatin1String(SettingsKey::organization()),
+                                  QLatin1String(SettingsKey::application()));
+    QMap<QString, QString> values;
+    QString key;
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(root) && line.endsWith(QLatin1Char(']'))) {
+            key = line.mid(root.size(), line.size() - root.size() - 1);
+            key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (key.startsWith(QLatin1Char('/')))
+                key = key.mid(1) + QLatin1Char('/');
+        } else if (const qsizetype eq = line.indexOf(QStringLiteral("\"="));
+                   line.startsWith(QLatin1Char('"')) && eq > 0) {
+            values.insert(key + line.mid(1, eq - 1), line.mid(eq + 2));
+        }
+    }
+    return values;
+}
+
+QString exported(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return QStringLiteral("dword:%1").arg(value.toUInt(), 8, 16, QLatin1Char('0'));
+    return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+}
+#endif
 
 bool mainWindowExposed()
 {
@@ -161,7 +210,7 @@ void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
     const bool firstStart = key.isEmpty();
     const auto entry = [](int k) { return QStringLiteral("entry %1").arg(k); };
     if (!firstStart)
-        prepare(env, [&](QSettings &f) {
+        prepare([&](QSettings &f) {
             for (int k = 1; k <= MainControls::kEntries; ++k)
                 f.setValue(QStringLiteral("0/Datalist/edt%1").arg(k), entry(k));
             f.setValue("0/Binding/TCPPort", "2345");
@@ -170,12 +219,14 @@ void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
             f.setValue(key, value);
         });
     QByteArray asPrepared;
+#ifndef Q_OS_WIN
     if (QFile file(env.configFile()); !firstStart && file.open(QIODevice::ReadWrite)) {
         file.seek(file.size());
         file.write("; a note of the user's, which the settings library would drop\n");
         file.seek(0);
         asPrepared = file.readAll();
     }
+#endif
 
     RecordingAlerts alerts;
     QList<bool> exposedAtBox;
@@ -194,9 +245,18 @@ void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
         return;
     }
 
-    // The whole file as it was, beside it, under a name the settings never read.
     QCOMPARE(beside.size(), 1);
-    const QString copy = QFileInfo(env.configFile()).dir().filePath(beside[0]);
+    const QString copy = QDir(SettingsKey::keptCopyFolder()).filePath(beside[0]);
+#ifdef Q_OS_WIN
+    // An export of the whole key as it was.
+    const QMap<QString, QString> stored = exportedValues(copy);
+    for (int k = 1; k <= MainControls::kEntries; ++k)
+        QCOMPARE(stored.value(QStringLiteral("0/Datalist/edt%1").arg(k)), exported(entry(k)));
+    QCOMPARE(stored.value("0/Binding/TCPPort"), exported(QStringLiteral("2345")));
+    QCOMPARE(stored.value("0/Binding/ClientChecked"), exported(1));
+    QCOMPARE(stored.value(key), exported(value));
+#else
+    // The whole file as it was, beside it, under a name the settings never read.
     QFile copyFile(copy);
     QVERIFY(copyFile.open(QIODevice::ReadOnly));
     QCOMPARE(copyFile.readAll(), asPrepared);
@@ -206,6 +266,7 @@ void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
     QCOMPARE(stored.value("0/Binding/TCPPort").toString(), QStringLiteral("2345"));
     QCOMPARE(stored.value("0/Binding/ClientChecked").toInt(), 1);
     QCOMPARE(stored.value(key), value);
+#endif
 
     // Told once, with the copy's path, once the window is on the screen.
     QCOMPARE(alerts.messages.size(), 1);
@@ -220,7 +281,7 @@ void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
     QCOMPARE(c.edt[19]->text(), QString());
     QCOMPARE(c.edtPort->text(), QStringLiteral("10000"));
     QCOMPARE(w->width(), 742);
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Datalist/edt20").toString(), QString());
     QCOMPARE(file.value("0/Win/WinWidth").toInt(), 742);
 
@@ -235,7 +296,7 @@ void TestSettings::unreadableSettingsAreKeptBeforeTheDefaults()
 void TestSettings::missingTextOnlyEmptiesItsControl()
 {
     TestEnv env;
-    prepare(env, [](QSettings &f) {
+    prepare([](QSettings &f) {
         f.setValue("0/Datalist/edt8", "stays");
         f.setValue("0/Binding/TCPPort", "2345");
         f.remove("0/Datalist/edt7");
@@ -264,7 +325,7 @@ void TestSettings::itemIndexIsClamped()
     QFETCH(int, stored);
     QFETCH(int, shown);
     TestEnv env;
-    prepare(env, [&](QSettings &f) {
+    prepare([&](QSettings &f) {
         f.setValue("0/IO/SendOption", stored);
         f.setValue("0/IO/InboundUDP", stored);
     });
@@ -293,7 +354,7 @@ void TestSettings::roleFlags()
     QFETCH(bool, serverSet);
     QFETCH(bool, clientSet);
     TestEnv env;
-    prepare(env, [&](QSettings &f) {
+    prepare([&](QSettings &f) {
         f.setValue("0/Binding/ServerChecked", server);
         f.setValue("0/Binding/ClientChecked", client);
     });
@@ -313,7 +374,7 @@ void TestSettings::roleFlags()
 void TestSettings::storedClientRoleReadsServerAfterLoad()
 {
     TestEnv env;
-    prepare(env, [](QSettings &f) {
+    prepare([](QSettings &f) {
         f.setValue("0/Binding/ServerChecked", 0);
         f.setValue("0/Binding/ClientChecked", 1);
     });
@@ -321,7 +382,7 @@ void TestSettings::storedClientRoleReadsServerAfterLoad()
         RecordingAlerts alerts;
         auto w = startWindow(alerts);
         QVERIFY(w->controls().rbClient->isChecked());
-        QSettings file(env.configFile(), QSettings::IniFormat);
+        StoredSettings file;
         QCOMPARE(file.value("0/Binding/ServerChecked").toInt(), 1);
         QCOMPARE(file.value("0/Binding/ClientChecked").toInt(), 0);
         w->close(); // no bind attempt in between
@@ -346,7 +407,7 @@ void TestSettings::closeSavesIOAndWindowOnly()
         w->resize(800, 600);
         w->close();
     }
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/IO/SendOption").toInt(), 2);
     QCOMPARE(file.value("0/IO/ClientIO1").toInt(), 1);
     QCOMPARE(file.value("0/IO/AutoClear").toInt(), 1);
@@ -372,13 +433,12 @@ void TestSettings::entriesSaveOnlyAfterTheListLoaded()
     RecordingAlerts alerts;
     TfrmMain w(&alerts); // not shown: nothing loaded yet
     w.controls().edt[6]->setText("early");
-    QVERIFY(!QFile::exists(env.configFile()) ||
-            !QSettings(env.configFile(), QSettings::IniFormat).contains("0/Datalist/edt7"));
+    QVERIFY(!StoredSettings().contains("0/Datalist/edt7"));
 
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.controls().edt[6]->setText("late");
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Datalist/edt7").toString(), QStringLiteral("late"));
     QCOMPARE(file.value("0/Datalist/cb7").toInt(), 0);
 }
@@ -394,13 +454,13 @@ void TestSettings::editedEntryClearsHexFlagAndSaves()
     QVERIFY(c.cb[3]->isChecked()); // still hex text
     QTest::keyClicks(c.edt[3], "G");
     QVERIFY(!c.cb[3]->isChecked());
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Datalist/edt4").toString(), QStringLiteral("4B 6F 72 76 65 78 4BG"));
     QCOMPARE(file.value("0/Datalist/cb4").toInt(), 0);
 
     c.cb[0]->click(); // a flag the user sets on a text that is not hex is kept
     QVERIFY(c.cb[0]->isChecked());
-    QCOMPARE(QSettings(env.configFile(), QSettings::IniFormat).value("0/Datalist/cb1").toInt(), 1);
+    QCOMPARE(StoredSettings().value("0/Datalist/cb1").toInt(), 1);
 }
 
 LARKSPAN_WIDGET_TEST_MAIN(TestSettings)

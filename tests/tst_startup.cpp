@@ -13,9 +13,9 @@
 
 namespace {
 
-QVariant stored(const TestEnv &env, const QString &key)
+QVariant stored(const QString &key)
 {
-    return QSettings(env.configFile(), QSettings::IniFormat).value(key);
+    return StoredSettings().value(key);
 }
 
 } // namespace
@@ -39,18 +39,18 @@ void TestStartup::secondCopyInOneProcessHasItsOwnSettings()
     auto second = startWindow(alerts);
     QCOMPARE(first->copyNumber(), 0);
     QCOMPARE(second->copyNumber(), 1);
-    QCOMPARE(stored(env, "Counter").toInt(), 1);
-    QCOMPARE(stored(env, "1/Run").toInt(), 1);
+    QCOMPARE(stored("Counter").toInt(), 1);
+    QCOMPARE(stored("1/Run").toInt(), 1);
 
     second->controls().edt[4]->setText("copy one");
     second->resize(700, 500);
-    QCOMPARE(stored(env, "1/Datalist/edt5").toString(), QStringLiteral("copy one"));
-    QCOMPARE(stored(env, "0/Datalist/edt5").toString(), QString());
+    QCOMPARE(stored("1/Datalist/edt5").toString(), QStringLiteral("copy one"));
+    QCOMPARE(stored("0/Datalist/edt5").toString(), QString());
 
     second->close();
-    QCOMPARE(stored(env, "Counter").toInt(), 0);
-    QCOMPARE(stored(env, "1/Win/WinWidth").toInt(), 700);
-    QCOMPARE(stored(env, "0/Win/WinWidth").toInt(), 742);
+    QCOMPARE(stored("Counter").toInt(), 0);
+    QCOMPARE(stored("1/Win/WinWidth").toInt(), 700);
+    QCOMPARE(stored("0/Win/WinWidth").toInt(), 742);
     QVERIFY(alerts.messages.isEmpty());
 }
 
@@ -59,9 +59,9 @@ void TestStartup::counterNeverGoesBelowZero()
     TestEnv env;
     RecordingAlerts alerts;
     auto only = startWindow(alerts);
-    QCOMPARE(stored(env, "Counter").toInt(), 0);
+    QCOMPARE(stored("Counter").toInt(), 0);
     only->close();
-    QCOMPARE(stored(env, "Counter").toInt(), 0);
+    QCOMPARE(stored("Counter").toInt(), 0);
 }
 
 std::unique_ptr<QProcess> TestStartup::startCopy()
@@ -86,41 +86,41 @@ void TestStartup::copiesAsProcesses()
     constexpr int kStart = 15000; // each copy shows its splash for a second first
 
     auto a = startCopy();
-    QTRY_COMPARE_WITH_TIMEOUT(stored(env, "0/Run").toInt(), 1, kStart);
-    QCOMPARE(stored(env, "Counter").toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("0/Run").toInt(), 1, kStart);
+    QCOMPARE(stored("Counter").toInt(), 0);
     auto b = startCopy();
-    QTRY_COMPARE_WITH_TIMEOUT(stored(env, "Counter").toInt(), 1, kStart);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(env, "1/Run").toInt(), 1, kStart);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("Counter").toInt(), 1, kStart);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("1/Run").toInt(), 1, kStart);
     auto c = startCopy();
-    QTRY_COMPARE_WITH_TIMEOUT(stored(env, "Counter").toInt(), 2, kStart);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("Counter").toInt(), 2, kStart);
 
     // B closes as a user would close it: the counter goes down by one.
     b->terminate();
     QVERIFY(b->waitForFinished(kStart));
     QCOMPARE(b->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(stored(env, "Counter").toInt(), 1);
+    QCOMPARE(stored("Counter").toInt(), 1);
 
     // D takes number 2 again, beside the running C.
     auto d = startCopy();
-    QTRY_COMPARE_WITH_TIMEOUT(stored(env, "Counter").toInt(), 2, kStart);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("Counter").toInt(), 2, kStart);
 
     // Every copy is killed: nobody lowers the counter, and the lock is free again.
     for (QProcess *p : {a.get(), c.get(), d.get()}) {
         p->kill();
         p->waitForFinished();
     }
-    QCOMPARE(stored(env, "Counter").toInt(), 2);
+    QCOMPARE(stored("Counter").toInt(), 2);
     RecordingAlerts alerts;
     auto next = startWindow(alerts);
     QCOMPARE(next->copyNumber(), 0);
-    QCOMPARE(stored(env, "Counter").toInt(), 0);
+    QCOMPARE(stored("Counter").toInt(), 0);
 
     // While this copy holds number 0, a new process counts from the reset counter.
     auto e = startCopy();
-    QTRY_COMPARE_WITH_TIMEOUT(stored(env, "Counter").toInt(), 1, kStart);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("Counter").toInt(), 1, kStart);
     e->terminate();
     QVERIFY(e->waitForFinished(kStart));
-    QCOMPARE(stored(env, "Counter").toInt(), 0);
+    QCOMPARE(stored("Counter").toInt(), 0);
 }
 
 LARKSPAN_WIDGET_TEST_MAIN(TestStartup)

@@ -85,9 +85,9 @@ const QList<HandlerCase> &handlerCases()
          },
          [](WindowRig &r) { return r.c.btnActivate->text(); }, Captions::kBound},
         {"cb7", [](WindowRig &r) { return r.c.cb[6]; }, [](WindowRig &) {},
-         [](WindowRig &r) {
+         [](WindowRig &) {
              // Its handler stores the entry.
-             QSettings file(r.env.configFile(), QSettings::IniFormat);
+             StoredSettings file;
              return onOff(file.value("0/Datalist/cb7").toBool());
          },
          "on"},
@@ -426,7 +426,7 @@ void TestWindowActions::centredOnTheScreen()
             auto first = startWindow(alerts); // writes the defaults
             first->close();
         }
-        QSettings file(env.configFile(), QSettings::IniFormat);
+        StoredSettings file;
         file.setValue("0/Win/WinWidth", width);
         file.setValue("0/Win/WinHeigh", height);
     }

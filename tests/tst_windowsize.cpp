@@ -25,7 +25,7 @@ private slots:
 
 private:
     // Writes the defaults of copy 0, then stores these values in the window group.
-    static void store(TestEnv &env, const QVariantMap &win);
+    static void store(const QVariantMap &win);
 };
 
 namespace {
@@ -58,14 +58,14 @@ QString panelsShown(TfrmMain &w)
 
 } // namespace
 
-void TestWindowSize::store(TestEnv &env, const QVariantMap &win)
+void TestWindowSize::store(const QVariantMap &win)
 {
     {
         RecordingAlerts alerts;
         auto first = startWindow(alerts); // writes the defaults
         first->close();
     }
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     for (auto it = win.cbegin(); it != win.cend(); ++it)
         file.setValue(QStringLiteral("0/Win/") + it.key(), it.value());
 }
@@ -88,7 +88,7 @@ void TestWindowSize::storedSizeIsClamped()
     QFETCH(int, width);
     QFETCH(int, height);
     TestEnv env;
-    store(env, {{"WinWidth", width}, {"WinHeigh", height}});
+    store({{"WinWidth", width}, {"WinHeigh", height}});
 
     QSize had;
     {
@@ -117,7 +117,7 @@ void TestWindowSize::storedSizeIsClamped()
         w->close();
     }
     // What is saved is the size the window had, and the next start has it again.
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(QSize(file.value("0/Win/WinWidth").toInt(), file.value("0/Win/WinHeigh").toInt()),
              had);
     RecordingAlerts alerts;
@@ -142,7 +142,7 @@ void TestWindowSize::storedPanelTopsKeepEveryPanel()
     QFETCH(int, receiveUDPTop);
     QFETCH(int, bottomTop);
     TestEnv env;
-    store(env, {{"ReceiveUDPTop", receiveUDPTop}, {"BottomTop", bottomTop}});
+    store({{"ReceiveUDPTop", receiveUDPTop}, {"BottomTop", bottomTop}});
 
     int savedUdpTop = 0;
     int savedBottomTop = 0;
@@ -159,7 +159,7 @@ void TestWindowSize::storedPanelTopsKeepEveryPanel()
         w->close();
     }
     // The tops saved are where the panels were, inside the window.
-    QSettings file(env.configFile(), QSettings::IniFormat);
+    StoredSettings file;
     QCOMPARE(file.value("0/Win/ReceiveUDPTop").toInt(), savedUdpTop);
     QCOMPARE(file.value("0/Win/BottomTop").toInt(), savedBottomTop);
     QVERIFY(savedBottomTop > 0 && savedBottomTop < file.value("0/Win/WinHeigh").toInt());

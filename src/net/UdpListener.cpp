@@ -14,11 +14,7 @@ UdpListener::UdpListener(QUdpSocket *socket, QObject *parent) : QObject(parent),
 {
 }
 
-UdpListener::~UdpListener()
-{
-    if (m_fd >= 0)
-        SocketCalls::closeDuplicate(m_fd);
-}
+UdpListener::~UdpListener() = default;
 
 bool UdpListener::open(const QHostAddress &address, quint16 port)
 {
@@ -30,11 +26,12 @@ bool UdpListener::open(const QHostAddress &address, quint16 port)
                               QVariant(kReceiveBuffer));
     // Sending to a broadcast address from this socket needs SO_BROADCAST.
     SocketCalls::setBroadcast(m_socket->socketDescriptor(), true);
-    m_fd = SocketCalls::duplicate(m_socket->socketDescriptor());
-    if (m_fd < 0) {
-        m_socket->close();
-        return false;
-    }
+    m_fd = m_socket->socketDescriptor();
+    // Qt's own read notifier serves QUdpSocket's readers, which this listener is not;
+    // Windows takes one read notifier per socket, so it gives way to ours.
+    for (QSocketNotifier *own : m_socket->findChildren<QSocketNotifier *>())
+        if (own->type() == QSocketNotifier::Read && own->socket() == m_fd)
+            own->setEnabled(false);
     ++m_session;
     m_local = {m_socket->localAddress().toIPv4Address(), m_socket->localPort()};
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -50,7 +47,6 @@ void UdpListener::close()
         m_notifier->setEnabled(false);
         m_notifier->deleteLater();
         m_notifier = nullptr;
-        SocketCalls::closeDuplicate(m_fd);
         m_fd = -1;
         m_local = {};
     }

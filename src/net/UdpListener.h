@@ -14,7 +14,7 @@ class QUdpSocket;
 //
 // QUdpSocket stops announcing datagrams for good once a notification has gone
 // unread, which a reader that yields or waits on a box must do; so the socket is read
-// through a notifier of this class on a duplicate of its descriptor.
+// through a notifier of this class, in place of QUdpSocket's own.
 class UdpListener : public QObject {
     Q_OBJECT
 public:

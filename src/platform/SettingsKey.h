@@ -29,13 +29,15 @@ public:
     void writeBool(const QString &name, bool value);
     void writeText(const QString &name, const QString &value);
 
-    // The whole store as its file holds it now. nullopt when it cannot be read, and
-    // where the store is no file: in the Windows registry no copy is kept, the defaults
-    // replace the values and the user is told that nothing could be kept.
+    // The whole store as its file holds it now; in the Windows registry, an export of
+    // the key as the registry editor writes one. nullopt when it cannot be read.
     static std::optional<QByteArray> readFile();
-    // Writes `content` beside the store's file, named after it and `at`, a name the
-    // store never reads as its own; the path, or nullopt when it cannot be written.
+    // Writes `content` into keptCopyFolder() under a name of the store's and `at`, one
+    // the store never reads as its own; the path, or nullopt when it cannot be written.
     static std::optional<QString> writeBeside(const QByteArray &content, const QDateTime &at);
+    // The store file's own folder; on Windows, where no file holds the settings, a
+    // folder of the user's own.
+    static QString keptCopyFolder();
 
     static const char *organization();
     static const char *application();

@@ -6,7 +6,6 @@
 #include <winsock2.h>
 #else
 #include <cerrno>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -82,24 +81,6 @@ bool setBroadcast(qintptr fd, bool on)
 #else
     const int value = on ? 1 : 0;
     return ::setsockopt(int(fd), SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
-#endif
-}
-
-qintptr duplicate(qintptr fd)
-{
-#ifdef Q_OS_WIN
-    return fd;
-#else
-    return ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
-#endif
-}
-
-void closeDuplicate(qintptr fd)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(fd);
-#else
-    ::close(int(fd));
 #endif
 }
 

@@ -9,11 +9,6 @@ namespace SocketCalls {
 // Whether datagrams to a broadcast address may leave the socket.
 bool setBroadcast(qintptr fd, bool on);
 
-// A second descriptor for the same socket, closed with closeDuplicate(); -1 on
-// failure. On Windows the socket itself (one notifier per socket suffices there).
-qintptr duplicate(qintptr fd);
-void closeDuplicate(qintptr fd);
-
 // A datagram taken by receiveDatagrams(): `size` bytes of it are in `data`; `cut`
 // when it was larger than `capacity` and the rest is lost. The sender's IPv4 address
 // and port in host byte order, as sendDatagrams() takes them (0 for another family).

@@ -8,6 +8,23 @@
 #include <QSettings>
 #include <QTest>
 
+namespace {
+
+#ifdef Q_OS_WIN
+// The registry key and the exports kept of it; the tests run in a Wine prefix of
+// their own.
+void emptyTheStore()
+{
+    StoredSettings().clear();
+    QDir kept(SettingsKey::keptCopyFolder());
+    for (const QString &name : kept.entryList(
+             {QLatin1String(SettingsKey::application()) + QStringLiteral(".*.reg")}, QDir::Files))
+        kept.remove(name);
+}
+#endif
+
+} // namespace
+
 TestEnv::TestEnv()
 {
     const QString config = m_dir.filePath("config");
@@ -18,15 +35,29 @@ TestEnv::TestEnv()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     // QSettings reads XDG_CONFIG_HOME once per process; point it here explicitly.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+#ifdef Q_OS_WIN
+    emptyTheStore();
+#endif
 }
 
-TestEnv::~TestEnv() = default;
+TestEnv::~TestEnv()
+{
+#ifdef Q_OS_WIN
+    emptyTheStore();
+#endif
+}
 
 QString TestEnv::configFile() const
 {
     return m_dir.filePath(QStringLiteral("config/%1/%2.conf")
                               .arg(QLatin1String(SettingsKey::organization()),
                                    QLatin1String(SettingsKey::application())));
+}
+
+StoredSettings::StoredSettings()
+    : QSettings(QSettings::NativeFormat, QSettings::UserScope, SettingsKey::organization(),
+                SettingsKey::application())
+{
 }
 
 void RecordingAlerts::record(const QString &kind, const QString &text)

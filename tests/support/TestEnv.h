@@ -2,6 +2,7 @@
 
 #include "platform/Alerts.h"
 
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -11,16 +12,26 @@ class QAbstractButton;
 class TfrmMain;
 
 // A private settings folder and runtime folder for one test, so that tests run
-// in parallel and never touch the user's own settings or copy lock.
+// in parallel and never touch the user's own settings or copy lock. On Windows the
+// settings are the registry key, emptied before and after the test (the Windows
+// tests run one at a time).
 class TestEnv {
 public:
     TestEnv();
     ~TestEnv();
+    // The settings file (not on Windows, where the settings live in the registry).
     QString configFile() const;
     QString dir() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The program's settings as they are stored: the file in the test's folder, or the
+// registry key on Windows.
+class StoredSettings : public QSettings {
+public:
+    StoredSettings();
 };
 
 // Message boxes recorded instead of shown.
