@@ -12,7 +12,7 @@ root=$PWD
 
 # unzip, xvfb, xauth and x11-utils: the check at the end unpacks the zip and starts the
 # window under Wine on a virtual screen (xvfb-run), where xwininfo finds it.
-bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 ninja-build zip unzip dpkg-dev \
+bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 ninja-build zip unzip dpkg-dev fonts-dejavu-core \
   xvfb xauth x11-utils
 
 cache=${LARKSPAN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/larkspan-windows}

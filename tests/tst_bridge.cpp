@@ -7,6 +7,7 @@
 #include "support/WindowRig.h"
 #include "support/core/BridgeProcess.h"
 #include "support/core/Peers.h"
+#include "support/core/Tshark.h"
 #include "ui/unitMain.h"
 
 #include <QDir>
@@ -682,11 +683,11 @@ void TestBridge::capturesWithTheFlag()
     const QString path = dir.filePath(files.first());
     QVERIFY(QFileInfo(path).size() > 0);
 
-    if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
+    if (Tshark::program().isEmpty())
         QSKIP("tshark is not installed");
     QProcess tshark;
-    tshark.start(QStringLiteral("tshark"), {"-r", path, "-Y", "udp", "-T", "fields", "-e",
-                                            "udp.dstport", "-e", "udp.payload"});
+    tshark.start(Tshark::program(), {"-r", Tshark::file(path), "-Y", "udp", "-T", "fields", "-e",
+                                     "udp.dstport", "-e", "udp.payload"});
     QVERIFY(tshark.waitForFinished(60000));
     QCOMPARE(tshark.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tshark.readAllStandardOutput()).trimmed(),

@@ -7,6 +7,7 @@
 #include "net/ServerClients.h"
 #include "platform/SocketCalls.h"
 #include "support/core/BridgeRig.h"
+#include "support/core/Tshark.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -60,7 +61,7 @@ QByteArray warningsOf(const QByteArray &err)
 Run tshark(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral("tshark"), args);
+    p.start(Tshark::program(), args);
     Run run;
     if (!p.waitForStarted() || !p.waitForFinished(120000))
         return run;
@@ -74,7 +75,8 @@ Run tshark(const QStringList &args)
 QList<QList<QByteArray>> fields(const QString &file, const QString &filter,
                                 const QStringList &names, QByteArray *warnings)
 {
-    QStringList args{QStringLiteral("-r"), file, QStringLiteral("-T"), QStringLiteral("fields")};
+    QStringList args{QStringLiteral("-r"), Tshark::file(file), QStringLiteral("-T"),
+                     QStringLiteral("fields")};
     if (!filter.isEmpty())
         args << QStringLiteral("-Y") << filter;
     for (const QString &n : names)
@@ -99,8 +101,8 @@ struct Followed {
 
 Followed follow(const QString &file, int stream, QByteArray *warnings)
 {
-    const Run run = tshark({QStringLiteral("-r"), file, QStringLiteral("-q"), QStringLiteral("-z"),
-                            QStringLiteral("follow,tcp,raw,%1").arg(stream)});
+    const Run run = tshark({QStringLiteral("-r"), Tshark::file(file), QStringLiteral("-q"),
+                            QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,%1").arg(stream)});
     *warnings += run.err;
     Followed f;
     for (const QByteArray &line : run.out.split('\n')) {
@@ -130,7 +132,7 @@ bool stopped(Capture &capture)
 
 bool tsharkThere()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty();
+    return !Tshark::program().isEmpty();
 }
 
 // Every packet's time, in order: none before the one before it, all within the run.
@@ -155,10 +157,11 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
                                     "udp.checksum.status == 0 || _ws.expert.severity >= 0x600000");
     if (!allowed.isEmpty())
         filter = QStringLiteral("(%1) && !(%2)").arg(filter, allowed);
-    const Run run = tshark(
-        {QStringLiteral("-r"), file, QStringLiteral("-o"), QStringLiteral("ip.check_checksum:TRUE"),
-         QStringLiteral("-o"), QStringLiteral("tcp.check_checksum:TRUE"), QStringLiteral("-o"),
-         QStringLiteral("udp.check_checksum:TRUE"), QStringLiteral("-Y"), filter});
+    const Run run =
+        tshark({QStringLiteral("-r"), Tshark::file(file), QStringLiteral("-o"),
+                QStringLiteral("ip.check_checksum:TRUE"), QStringLiteral("-o"),
+                QStringLiteral("tcp.check_checksum:TRUE"), QStringLiteral("-o"),
+                QStringLiteral("udp.check_checksum:TRUE"), QStringLiteral("-Y"), filter});
     return run.out + run.err;
 }
 

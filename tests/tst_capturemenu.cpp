@@ -3,6 +3,7 @@
 #include "datapath/Bridge.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "support/core/Tshark.h"
 #include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
 
@@ -132,7 +133,7 @@ void TestCaptureMenu::startAndStop()
     QCOMPARE(captureItems(rig.c.pmCopy), idle);
     QCOMPARE(captureItems(rig.c.pmCopyCOM), idle);
     QProcess reader;
-    reader.start(QStringLiteral("tshark"), {QStringLiteral("-r"), file});
+    reader.start(Tshark::program(), {QStringLiteral("-r"), Tshark::file(file)});
     QVERIFY(reader.waitForFinished(60000));
     QCOMPARE(reader.exitCode(), 0);
 }

@@ -7,6 +7,7 @@
 #include "ui/unitMain.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -133,7 +134,8 @@ void TestReceiveBar::saveWritesBothPanes()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[2], QStringLiteral("保存成功"));
     const QString date = QDate::currentDate().toString(Qt::ISODate);
-    QVERIFY2(lines[0].startsWith(ReceiveBar::captureFolder() + "/保存" + date + " "),
+    QVERIFY2(lines[0].startsWith(
+                 QDir::toNativeSeparators(ReceiveBar::captureFolder() + "/保存" + date + " ")),
              qPrintable(lines[0]));
     QVERIFY(lines[0].endsWith("TCP.txt"));
     QVERIFY(lines[1].endsWith("COM.txt"));

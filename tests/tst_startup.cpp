@@ -69,7 +69,13 @@ std::unique_ptr<QProcess> TestStartup::startCopy()
     auto p = std::make_unique<QProcess>();
     p->setProgram(QString::fromLocal8Bit(qgetenv("LARKSPAN_APP")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+    // Closed as a user closes it: QProcess::terminate() asks its windows to close, and
+    // only the Windows platform gives it windows.
+    environment.remove("QT_QPA_PLATFORM");
+#else
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+#endif
     p->setProcessEnvironment(environment); // carries the test's private folders
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start();

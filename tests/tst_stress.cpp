@@ -12,6 +12,7 @@
 #include "net/Binding.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
+#include "support/core/Tshark.h"
 #include "ui/CaptureMenu.h"
 #include "ui/unitMain.h"
 
@@ -318,8 +319,8 @@ void TestStress::bridgeCarriesEveryByte()
     qint64 tcpBytes = 0, udpBytes = 0, datagrams = 0;
     for (int n = 1; QFile::exists(CaptureWriter::numbered(captureFile, n)); ++n) {
         QProcess reader;
-        reader.start(QStringLiteral("tshark"),
-                     {QStringLiteral("-r"), CaptureWriter::numbered(captureFile, n),
+        reader.start(Tshark::program(),
+                     {QStringLiteral("-r"), Tshark::file(CaptureWriter::numbered(captureFile, n)),
                       QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
                       QStringLiteral("tcp.len"), QStringLiteral("-e"),
                       QStringLiteral("udp.length")});

@@ -17,4 +17,28 @@ WINEPATH="$(windows "$qt/bin");$(windows "$gcc_runtime");$(windows /usr/x86_64-w
 export WINEPATH
 # Qt finds its plugins beside its DLLs; the tests run headless.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Headless, Qt reads the fonts of one folder: the ones the Linux package draws with
+# (the CJK font it depends on, DejaVu for the rest), as the Linux tests have them.
+fonts=$cache/fonts
+mkdir -p "$fonts"
+for f in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/fonts/truetype/dejavu/*.ttf; do
+  [ -e "$f" ] && ln -sf "$f" "$fonts/"
+done
+export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-$(windows "$fonts")}
+# Wine hands a Linux variable named QT_* to a Windows program only as WINEQT_*.
+for name in $(compgen -e); do
+  case $name in QT_*) export "WINE$name=${!name}" ;; esac
+done
+case ${1##*/} in
+  tst_*.exe)
+    # A test's report written to the console under Wine is lost: it goes to a file,
+    # which ctest then sees.
+    report=$(mktemp)
+    trap 'rm -f "$report"' EXIT
+    status=0
+    /usr/lib/wine/wine64 "$@" -o "$report,txt" || status=$?
+    cat "$report"
+    exit $status
+    ;;
+esac
 exec /usr/lib/wine/wine64 "$@"

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
+#include <QMutex>
+#include <QSet>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -32,21 +34,42 @@ QString InstanceLock::lockFilePath(const QString &name)
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// A mutex is its owner thread's to take again, where a second lock on a file fails:
+// the names this process holds answer for it.
+QMutex heldHereGuard;
+QSet<QString> heldHere;
+
+} // namespace
+
 InstanceLock::~InstanceLock()
 {
+    if (m_taken) {
+        ReleaseMutex(m_handle);
+        const QMutexLocker locker(&heldHereGuard);
+        heldHere.remove(m_name);
+    }
     if (m_handle)
         CloseHandle(m_handle);
 }
 
 InstanceLock::Outcome InstanceLock::tryAcquire()
 {
+    if (m_taken)
+        return Outcome::Taken;
+    const QMutexLocker locker(&heldHereGuard);
+    if (heldHere.contains(m_name))
+        return Outcome::HeldElsewhere;
     if (!m_handle)
         m_handle = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(m_name.utf16()));
     if (!m_handle)
         return Outcome::Failed;
     switch (WaitForSingleObject(m_handle, 0)) {
     case WAIT_OBJECT_0:
-    case WAIT_ABANDONED:
+    case WAIT_ABANDONED: // its holder ended without letting go
+        m_taken = true;
+        heldHere.insert(m_name);
         return Outcome::Taken;
     case WAIT_TIMEOUT:
         return Outcome::HeldElsewhere;

@@ -22,6 +22,7 @@ private:
     QString m_name;
 #ifdef Q_OS_WIN
     void *m_handle = nullptr;
+    bool m_taken = false;
 #else
     int m_fd = -1;
 #endif

@@ -388,13 +388,14 @@ void buildMenus(QWidget *form, MainControls &c)
         w->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-// Widens the check boxes and labels of a row of placed controls to show their
+// Widens the check boxes, radio buttons and labels of a row of placed controls to show their
 // texts whole and moves each control right of the one before it, as far as needed.
 void fitRow(std::initializer_list<QWidget *> row)
 {
     int right = -1;
     for (QWidget *w : row) {
-        if (qobject_cast<QCheckBox *>(w) || qobject_cast<QLabel *>(w))
+        if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w) ||
+            qobject_cast<QLabel *>(w))
             w->resize(qMax(w->width(), w->sizeHint().width()), w->height());
         if (w->x() <= right)
             w->move(right + 1, w->y());
@@ -425,6 +426,7 @@ void overSpaces(QWidget *owner, int textLeft, const QString &text, QLineEdit *ed
 
 void fitTextsToFont(MainControls &c)
 {
+    fitRow({c.rbServer, c.rbClient});
     fitRow({c.lbHex, c.lbDataList, c.lbSend});
     fitRow({c.cbAutoClear, c.cbHexDisplay, c.btnClearReceive, c.btnStopDisplay, c.btnArray,
             c.btnSaveData});
