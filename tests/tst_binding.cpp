@@ -406,12 +406,23 @@ void TestBinding::refusedConnectionShowsBoundFirst()
 
     c.btnActivate->click();
 
-    QCOMPARE(c.btnActivate->text(), Captions::kBound); // bound while the attempt runs
-    QVERIFY(alerts.messages.isEmpty());
+#ifdef Q_OS_WIN
+    // Winsock may know of the refusal before the connect call returns (under Wine it
+    // does): a failed start, boxed without the bound state ever showing.
+    const bool refusedAtOnce = !alerts.messages.isEmpty();
+#else
+    const bool refusedAtOnce = false;
+#endif
+    if (!refusedAtOnce) {
+        QCOMPARE(c.btnActivate->text(), Captions::kBound); // bound while the attempt runs
+        QVERIFY(alerts.messages.isEmpty());
+    }
 
     QTRY_COMPARE(alerts.texts(), QStringList{Binding::kCannotConnect});
     QCOMPARE(alerts.messages.first().kind, QStringLiteral("warning"));
-    QCOMPARE(alerts.captionsAtBox, QStringList{Captions::kBound}); // the box came first
+    // The box came first.
+    QCOMPARE(alerts.captionsAtBox,
+             QStringList{refusedAtOnce ? Captions::kUnbound : Captions::kBound});
     verifyUnboundLook(c, false);
     QCOMPARE(c.pnStatus->text(), kUnboundStatus);
     // The UDP endpoint is closed as well, once the error's report has returned.

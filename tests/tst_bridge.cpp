@@ -685,12 +685,11 @@ void TestBridge::capturesWithTheFlag()
 
     if (Tshark::program().isEmpty())
         QSKIP("tshark is not installed");
-    QProcess tshark;
-    tshark.start(Tshark::program(), {"-r", Tshark::file(path), "-Y", "udp", "-T", "fields", "-e",
-                                     "udp.dstport", "-e", "udp.payload"});
-    QVERIFY(tshark.waitForFinished(60000));
-    QCOMPARE(tshark.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(tshark.readAllStandardOutput()).trimmed(),
+    const Tshark::Run read = Tshark::run({"-r", Tshark::file(path), "-Y", "udp", "-T", "fields",
+                                          "-e", "udp.dstport", "-e", "udp.payload"});
+    QVERIFY(read.finished);
+    QCOMPARE(read.code, 0);
+    QCOMPARE(QString::fromUtf8(read.out).trimmed(),
              QStringLiteral("%1\t616263").arg(udpPeer.localPort()));
 }
 

@@ -41,12 +41,6 @@ namespace {
 const QByteArray kGbk = QByteArray::fromHex("c4e3bac300cac0bde70000");
 const QByteArray kZeros = QByteArray("\0\0udp\0", 6);
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // tshark says once that it runs as root, whatever it reads; that line is about the
 // machine, not the file.
 QByteArray warningsOf(const QByteArray &err)
@@ -58,16 +52,10 @@ QByteArray warningsOf(const QByteArray &err)
     return kept;
 }
 
-Run tshark(const QStringList &args)
+Tshark::Run tshark(const QStringList &args)
 {
-    QProcess p;
-    p.start(Tshark::program(), args);
-    Run run;
-    if (!p.waitForStarted() || !p.waitForFinished(120000))
-        return run;
-    run.code = p.exitCode();
-    run.out = p.readAllStandardOutput();
-    run.err = warningsOf(p.readAllStandardError());
+    Tshark::Run run = Tshark::run(args);
+    run.err = warningsOf(run.err);
     return run;
 }
 
@@ -81,7 +69,7 @@ QList<QList<QByteArray>> fields(const QString &file, const QString &filter,
         args << QStringLiteral("-Y") << filter;
     for (const QString &n : names)
         args << QStringLiteral("-e") << n;
-    const Run run = tshark(args);
+    const Tshark::Run run = tshark(args);
     *warnings += run.err;
     if (run.code != 0)
         *warnings += "tshark exited with " + QByteArray::number(run.code) + '\n';
@@ -101,8 +89,9 @@ struct Followed {
 
 Followed follow(const QString &file, int stream, QByteArray *warnings)
 {
-    const Run run = tshark({QStringLiteral("-r"), Tshark::file(file), QStringLiteral("-q"),
-                            QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,%1").arg(stream)});
+    const Tshark::Run run =
+        tshark({QStringLiteral("-r"), Tshark::file(file), QStringLiteral("-q"),
+                QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,%1").arg(stream)});
     *warnings += run.err;
     Followed f;
     for (const QByteArray &line : run.out.split('\n')) {
@@ -157,7 +146,7 @@ QByteArray faults(const QString &file, const QString &allowed = QString())
                                     "udp.checksum.status == 0 || _ws.expert.severity >= 0x600000");
     if (!allowed.isEmpty())
         filter = QStringLiteral("(%1) && !(%2)").arg(filter, allowed);
-    const Run run =
+    const Tshark::Run run =
         tshark({QStringLiteral("-r"), Tshark::file(file), QStringLiteral("-o"),
                 QStringLiteral("ip.check_checksum:TRUE"), QStringLiteral("-o"),
                 QStringLiteral("tcp.check_checksum:TRUE"), QStringLiteral("-o"),
@@ -699,6 +688,9 @@ void FullDiskChild::relayGoesOnWhenTheFileCannotGrow()
 
 void TestCapture::removedFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the folder of an open file from being removed");
+#endif
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkpath(folder));

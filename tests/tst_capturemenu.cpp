@@ -12,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -121,7 +122,7 @@ void TestCaptureMenu::startAndStop()
     QCOMPARE(captureItems(rig.c.pmCopy), running);
     QCOMPARE(captureItems(rig.c.pmCopyCOM), running);
     for (QAction *stop : {rig.c.miStopCapture, rig.c.miStopCaptureCOM})
-        QCOMPARE(stop->toolTip(), file);
+        QCOMPARE(stop->toolTip(), QDir::toNativeSeparators(file));
 
     QVERIFY2(rig.startPeers(), rig.failure());
     QVERIFY2(rig.bind(), rig.failure());
@@ -132,10 +133,9 @@ void TestCaptureMenu::startAndStop()
     QTRY_VERIFY(!rig.w->bridge().capture().finishing());
     QCOMPARE(captureItems(rig.c.pmCopy), idle);
     QCOMPARE(captureItems(rig.c.pmCopyCOM), idle);
-    QProcess reader;
-    reader.start(Tshark::program(), {QStringLiteral("-r"), Tshark::file(file)});
-    QVERIFY(reader.waitForFinished(60000));
-    QCOMPARE(reader.exitCode(), 0);
+    const Tshark::Run read = Tshark::run({QStringLiteral("-r"), Tshark::file(file)});
+    QVERIFY(read.finished);
+    QCOMPARE(read.code, 0);
 }
 
 void TestCaptureMenu::cancelledDialogStartsNothing()

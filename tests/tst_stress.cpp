@@ -318,15 +318,14 @@ void TestStress::bridgeCarriesEveryByte()
     // UDP side's datagrams, each of them a packet.
     qint64 tcpBytes = 0, udpBytes = 0, datagrams = 0;
     for (int n = 1; QFile::exists(CaptureWriter::numbered(captureFile, n)); ++n) {
-        QProcess reader;
-        reader.start(Tshark::program(),
-                     {QStringLiteral("-r"), Tshark::file(CaptureWriter::numbered(captureFile, n)),
-                      QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
-                      QStringLiteral("tcp.len"), QStringLiteral("-e"),
-                      QStringLiteral("udp.length")});
-        QVERIFY(reader.waitForFinished(scaled(60'000, 1'800'000)));
-        QCOMPARE(reader.exitCode(), 0);
-        for (const QByteArray &line : reader.readAllStandardOutput().split('\n')) {
+        const Tshark::Run read = Tshark::run(
+            {QStringLiteral("-r"), Tshark::file(CaptureWriter::numbered(captureFile, n)),
+             QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+             QStringLiteral("tcp.len"), QStringLiteral("-e"), QStringLiteral("udp.length")},
+            scaled(60'000, 1'800'000));
+        QVERIFY(read.finished);
+        QCOMPARE(read.code, 0);
+        for (const QByteArray &line : read.out.split('\n')) {
             const QList<QByteArray> f = line.split('\t');
             tcpBytes += f.value(0).toLongLong();
             if (!f.value(1).isEmpty()) {
@@ -334,7 +333,7 @@ void TestStress::bridgeCarriesEveryByte()
                 ++datagrams;
             }
         }
-        const QByteArray said = reader.readAllStandardError();
+        const QByteArray said = read.err;
         QVERIFY2(said.isEmpty() || said.startsWith("Running as user \"root\""), said.constData());
     }
     QCOMPARE(tcpBytes, total);

@@ -9,6 +9,9 @@ qt=${LARKSPAN_WINDOWS_QT:?LARKSPAN_WINDOWS_QT names the cross-built Qt}
 cache=${LARKSPAN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/larkspan-windows}
 export WINEPREFIX=${WINEPREFIX:-$cache/wine-test}
 export WINEDEBUG=${WINEDEBUG:--all}
+# File names on the Linux side in UTF-8 (the tests write Chinese ones), whatever the
+# caller's locale.
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export PATH=/usr/lib/wine:$PATH
 windows() { printf 'Z:%s' "${1//\//\\}"; }

@@ -32,7 +32,12 @@ BridgeProcess::~BridgeProcess()
 
 bool BridgeProcess::start(const QStringList &arguments)
 {
+#ifdef Q_OS_WIN
+    // No signal asks for a report on Windows: one comes every second.
+    m_process.setArguments(arguments + QStringList{"--json", "--stats", "1"});
+#else
     m_process.setArguments(arguments + QStringList{"--json", "--stats", "0"});
+#endif
     m_process.start();
     return m_process.waitForStarted(5000);
 }
@@ -54,10 +59,7 @@ void BridgeProcess::readLines()
 QJsonObject BridgeProcess::stats()
 {
     const qsizetype before = m_lines.size();
-#ifdef Q_OS_WIN
-    // Windows has no signal that asks for a report: none comes, and the caller fails.
-    return {};
-#else
+#ifndef Q_OS_WIN
     ::kill(pid_t(m_process.processId()), SIGUSR1);
 #endif
     if (!QTest::qWaitFor([&] { return m_lines.size() > before; }))
@@ -92,7 +94,10 @@ QJsonObject BridgeProcess::lastStats() const
 QStringList BridgeProcess::errorLines()
 {
     m_err += m_process.readAllStandardError();
-    QStringList lines = QString::fromUtf8(m_err).split(QLatin1Char('\n'));
+    // A Windows console program ends its lines with CR LF.
+    QStringList lines = QString::fromUtf8(m_err)
+                            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            .split(QLatin1Char('\n'));
     lines.removeAll(QString());
     return lines;
 }

@@ -12,11 +12,12 @@ public:
     BridgeProcess();
     ~BridgeProcess();
 
-    // Starts it with `arguments` plus "--json --stats 0".
+    // Starts it with `arguments` plus "--json --stats 0" (on Windows "--stats 1").
     [[nodiscard]] bool start(const QStringList &arguments);
     // Runs it to its end with exactly `arguments`; false when it does not end.
     [[nodiscard]] bool run(const QStringList &arguments, int ms = 10000);
-    // The counters now (SIGUSR1, then its next line); empty when none came.
+    // The counters now (SIGUSR1, then its next line; on Windows the next line); empty
+    // when none came.
     QJsonObject stats();
     // Waits until `key` of the counters reaches `value`.
     [[nodiscard]] bool statsReach(const char *key, qint64 value);
