@@ -5,10 +5,17 @@
 # `windows`, build-windows/), the zip build-windows/Larkspan-<version>-win64.zip, and a
 # check of the unpacked zip under Wine.
 #   scripts/windows.sh
+#   scripts/windows.sh --test   builds the same, then runs the tests under Wine instead
 # LARKSPAN_WINDOWS_CACHE names the cache folder (default ~/.cache/larkspan-windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+test=0
+case ${1:-} in
+  --test) test=1 ;;
+  "") ;;
+  *) echo "usage: scripts/windows.sh [--test]" >&2; exit 2 ;;
+esac
 
 # unzip, xvfb, xauth and x11-utils: the check at the end unpacks the zip and starts the
 # window under Wine on a virtual screen (xvfb-run), where xwininfo finds it.
@@ -135,6 +142,19 @@ cmake --preset windows >/dev/null
 nice -n 10 cmake --build --preset windows -j"$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 elapsed "built larkspan.exe and larkspan-bridge.exe $version"
+
+# --- The tests under Wine --------------------------------------------------------------
+if [ "$test" = 1 ]; then
+  # One test at a time: they share the registry key and the copy mutex of one Wine
+  # prefix. ctest runs each through scripts/windows/wine-run.sh (the preset's
+  # emulator); a virtual screen, as starting copies as processes needs windows. The
+  # tests ctest lists as not run say why in tests/CMakeLists.txt.
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build-windows --timeout 900 --output-on-failure || status=$?
+  elapsed "the tests under Wine ended with status $status"
+  exit $status
+fi
 
 # --- The zip ---------------------------------------------------------------------------
 name=Larkspan-$version-win64

@@ -36,6 +36,7 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#include <winsock2.h>
 // After windows.h, which it needs.
 #include <psapi.h>
 #else
@@ -97,11 +98,23 @@ template <typename T> T scaled(T fast, T full)
 // Sockets only: host lookups run on pooled threads whose own descriptors come and go.
 int openSockets()
 {
+#ifdef Q_OS_WIN
+    // Windows lists no sockets of a process: a handle that answers for its socket type
+    // is one (handles are small multiples of four).
+    int n = 0;
+    for (quintptr handle = 4; handle < 0x10000; handle += 4) {
+        int type = 0, size = sizeof type;
+        n += ::getsockopt(SOCKET(handle), SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type),
+                          &size) == 0;
+    }
+    return n;
+#else
     const QDir fds(QStringLiteral("/proc/self/fd"));
     int n = 0;
     for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         n += QFile::symLinkTarget(fds.filePath(fd)).contains(QLatin1String("socket:["));
     return n;
+#endif
 }
 
 // The count once it holds still for 100 ms: a name lookup of the window's (its
