@@ -4,10 +4,14 @@
 # command must install what it needs, pass, and `xvfb-run scripts/run.sh` must bring
 # the window up. Needs root; takes as long as a first build and a test run. Debian
 # comes from the mirror and through the proxy this machine's apt uses.
-#   scripts/check-fresh.sh [commit, default HEAD]
+# With --windows, the Windows commands instead: scripts/windows.sh (Qt built from its
+# source, as on any first run), then scripts/windows.sh --test, each timed.
+#   scripts/check-fresh.sh [--windows] [commit, default HEAD]
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 repo=$(dirname "$here")
+windows=0
+if [ "${1:-}" = --windows ]; then windows=1; shift; fi
 commit=${1:-HEAD}
 root=${CHROOT:-$(mktemp -d /var/tmp/larkspan-fresh.XXXXXX)}
 proxy=$(bash "$here/apt-mirror.sh" --proxy)
@@ -34,6 +38,13 @@ unmount() {
 }
 trap unmount EXIT
 
+if [ "$windows" = 1 ]; then
+  # The proxy, if any, for the Qt source that apt fetches inside.
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    ${http_proxy:+http_proxy=$http_proxy} \
+    bash -c 'cd /root/larkspan && time scripts/windows.sh && time scripts/windows.sh --test'
+  exit 0
+fi
 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
   bash -c 'cd /root/larkspan && time scripts/test.sh'
 # The window runs until it is stopped: up for 20 s is up. (The test command has
