@@ -14,6 +14,8 @@ windows=0
 if [ "${1:-}" = --windows ]; then windows=1; shift; fi
 commit=${1:-HEAD}
 root=${CHROOT:-$(mktemp -d /var/tmp/larkspan-fresh.XXXXXX)}
+# A system's root folder: open to every user (apt fetches as its own), not mktemp's 0700.
+chmod 755 "$root"
 proxy=$(bash "$here/apt-mirror.sh" --proxy)
 if [ -n "$proxy" ]; then export http_proxy=${http_proxy:-$proxy} https_proxy=${https_proxy:-$proxy}; fi
 command -v debootstrap >/dev/null || apt-get install -y -q debootstrap
