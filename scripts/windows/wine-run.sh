@@ -34,12 +34,14 @@ for name in $(compgen -e); do
 done
 case ${1##*/} in
   tst_*.exe)
-    # A test's report written to the console under Wine is lost: it goes to a file,
-    # which ctest then sees.
+    # A test's report goes to a file, which ctest then sees.
     report=$(mktemp)
     trap 'rm -f "$report"' EXIT
     status=0
-    /usr/lib/wine/wine64 "$@" -o "$report,txt" || status=$?
+    # On a terminal of its own, which Wine makes the test's console: the bridge's
+    # tests press Ctrl+C there. What it prints there is the report's, in the file.
+    printf -v command '%q ' /usr/lib/wine/wine64 "$@" -o "$report,txt"
+    script -qec "$command" /dev/null >/dev/null </dev/null || status=$?
     cat "$report"
     exit $status
     ;;

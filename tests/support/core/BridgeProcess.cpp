@@ -15,9 +15,12 @@ BridgeProcess::BridgeProcess()
 {
     m_process.setProgram(qEnvironmentVariable("LARKSPAN_BRIDGE"));
 #ifdef Q_OS_WIN
-    // A process group of its own, so that a console break reaches the bridge alone.
-    m_process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NEW_PROCESS_GROUP; });
+    // terminate() presses Ctrl+C in the console the bridge shares with the test; the
+    // test lets it pass with a handler of its own (ignoring it outright would be
+    // inherited by every bridge started after).
+    static const bool swallowing =
+        SetConsoleCtrlHandler([](DWORD event) -> BOOL { return event == CTRL_C_EVENT; }, TRUE);
+    Q_UNUSED(swallowing);
 #endif
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
 }
@@ -75,8 +78,9 @@ bool BridgeProcess::statsReach(const char *key, qint64 value)
 bool BridgeProcess::terminate()
 {
 #ifdef Q_OS_WIN
-    // Windows' way to ask a console program to end (as Ctrl+Break does).
-    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(m_process.processId()));
+    // Ctrl+C, as a user presses it in the console. (A break sent to a process group
+    // of the bridge's own would be more exact, but Wine does not deliver that.)
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 #else
     ::kill(pid_t(m_process.processId()), SIGTERM);
 #endif
