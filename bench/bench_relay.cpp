@@ -2,7 +2,7 @@
 // side with socat and with a minimal epoll relay of our own doing the same bridge,
 // all fed by the same load generator.
 //
-//   bench_relay [-rN] [--short] [KIND...]  runs every measurement N times (3 by
+//   bench_relay [-rN] [--short] [--binary] [KIND...]  runs every measurement N times (3 by
 //       default) and prints every figure, the ratios to socat and to the ceiling
 //       relay per round, and the medians; --short halves the phases. KIND: socat,
 //       ceiling, larkspan-text, larkspan-hex, larkspan-off (the default set), and on
@@ -315,8 +315,21 @@ int64_t nowNs()
 
 // Device traffic: printable text in lines of 64 bytes with CR LF, no zero byte (a
 // pane cuts an arrival at its first zero, which would leave the display idle).
+// With --binary, a binary protocol's bytes instead: every value but zero, CR and LF,
+// so that a pane shown as text gets no line break to end a row at.
+bool g_binary = false;
+
 void fillText(char *p, size_t n)
 {
+    if (g_binary) {
+        unsigned char b = 1;
+        for (size_t i = 0; i < n; ++i, ++b) {
+            while (b == 0 || b == '\r' || b == '\n')
+                ++b;
+            p[i] = char(b);
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i)
         p[i] = i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : char('a' + i % 26);
 }
@@ -976,6 +989,8 @@ int main(int argc, char **argv)
         const std::string a = argv[i];
         if (a.rfind("-r", 0) == 0) {
             rounds = std::max(1, std::atoi(argv[i] + 2));
+        } else if (a == "--binary") {
+            g_binary = true;
         } else if (a == "--short") {
             d.sweepStep /= 2;
             d.latency /= 2;

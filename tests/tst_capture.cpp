@@ -744,7 +744,7 @@ void TestCapture::floodWaitsForAFileBehind()
     QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
     if (!fromTcp && SocketCalls::receiveBufferFill(probe.socketDescriptor()) < 0)
         QSKIP("the system does not tell how full a socket's receive buffer is");
-    rig.options.values.inboundTcp = InboundTcp::Ignore; // TCP arrivals told, not relayed
+    rig.settings.inboundTcp = InboundTcp::Ignore; // TCP arrivals told, not relayed
     QVERIFY2(rig.bind(Role::Server), rig.failure());
     QTcpSocket *a = rig.addClient();
     QVERIFY2(a, rig.failure());

@@ -80,10 +80,10 @@ void TestCore::relayRoutes()
     QFETCH(QList<int>, toTcp);
 
     BridgeRig rig;
-    rig.options.values.inboundTcp = inboundTcp;
-    rig.options.values.inboundUdp = inboundUdp;
-    rig.options.values.noForwardToTcp = noForwardToTcp;
-    rig.options.values.noForwardToUdp = noForwardToUdp;
+    rig.settings.inboundTcp = inboundTcp;
+    rig.settings.inboundUdp = inboundUdp;
+    rig.settings.noForwardToTcp = noForwardToTcp;
+    rig.settings.noForwardToUdp = noForwardToUdp;
     QVERIFY2(rig.bind(role), rig.failure());
     QList<QTcpSocket *> peers;
     if (role == Role::Server) {
@@ -183,7 +183,8 @@ void TestCore::outletRoutes()
     QTcpSocket *second = server ? nullptr : rig.addClient();
     QVERIFY2(first && (server || second), rig.failure());
     if (route == QLatin1String("no port"))
-        rig.options.values.udpRemotePort = QStringLiteral("65536");
+        rig.settings.udpRemotePort = QStringLiteral("65536");
+    rig.apply();
 
     Outlet &outlet = rig.bridge->outlet();
     const QByteArray payload("payload\0with a zero", 19);
@@ -271,11 +272,12 @@ void TestCore::bindingRoutes()
     // Again with the ports the row names.
     QString portText;
     if (tcpPort == QLatin1String("taken"))
-        rig.options.values.tcpPort = portText = QString::number(tcpHolder.serverPort());
+        rig.settings.tcpPort = portText = QString::number(tcpHolder.serverPort());
     else if (tcpPort == QLatin1String("bad"))
-        rig.options.values.tcpPort = portText = QStringLiteral("99999");
+        rig.settings.tcpPort = portText = QStringLiteral("99999");
     if (udpPort == QLatin1String("taken"))
-        rig.options.values.udpPort = portText = QString::number(udpHolder.localPort());
+        rig.settings.udpPort = portText = QString::number(udpHolder.localPort());
+    rig.apply();
     rig.bridge->binding().bind();
 
     const Endpoints &e = rig.bridge->endpoints();
@@ -378,12 +380,14 @@ void TestCore::boxesWithoutAWindowAreLines()
     BridgeRig rig(nullptr, &lines);
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
-    rig.options.values.tcpPort = QStringLiteral("0");
-    rig.options.values.udpPort = QString::number(holder.localPort());
+    rig.settings.tcpPort = QStringLiteral("0");
+    rig.settings.udpPort = QString::number(holder.localPort());
+    rig.apply();
     rig.bridge->binding().bind();
-    rig.options.values.role = Role::Client;
-    rig.options.values.udpPort = QStringLiteral("0");
-    rig.options.values.tcpPort = QStringLiteral("99999");
+    rig.settings.role = Role::Client;
+    rig.settings.udpPort = QStringLiteral("0");
+    rig.settings.tcpPort = QStringLiteral("99999");
+    rig.apply();
     rig.bridge->binding().bind();
 
     const QList<QByteArray> written = out.data().split('\n');

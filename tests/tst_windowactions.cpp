@@ -4,10 +4,13 @@
 #include "bytes/HexCodec.h"
 #include "controls/Assign.h"
 #include "controls/Captions.h"
+#include "controls/CheckGroup.h"
 #include "controls/CounterLabel.h"
 #include "controls/MessageBoxAlerts.h"
+#include "controls/RadioGroup.h"
 #include "controls/TitledPanel.h"
 #include "controls/pane/ReceivePane.h"
+#include "datapath/Bridge.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
@@ -219,6 +222,8 @@ class TestWindowActions : public QObject {
 private slots:
     void everyWayRunsTheHandlerOnce_data();
     void everyWayRunsTheHandlerOnce();
+    void bridgeSeesTheControlsEveryWay_data();
+    void bridgeSeesTheControlsEveryWay();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void frameReadsTheCaptionInEveryState();
@@ -287,6 +292,71 @@ void TestWindowActions::everyWayRunsTheHandlerOnce()
     QCOMPARE(clicked.count(), 1);
     if (QByteArray(row.name) != "btnSendData")
         QVERIFY2(rig.alerts.messages.isEmpty(), qPrintable(rig.alerts.texts().join(" | ")));
+}
+
+// A control that holds one of the bridge's settings, and that setting as text.
+struct SettingCase {
+    const char *name;
+    std::function<QAbstractButton *(WindowRig &)> control;
+    std::function<QString(const BridgeSettings &)> setting;
+    QString before, after;
+};
+
+const QList<SettingCase> &settingCases()
+{
+    static const QList<SettingCase> cases = {
+        {"rbClient", [](WindowRig &r) { return r.c.rbClient; },
+         [](const BridgeSettings &s) { return onOff(s.role == Role::Client); }, "off", "on"},
+        {"rgInboundTCP selected client", [](WindowRig &r) { return r.c.rgInboundTCP->item(2); },
+         [](const BridgeSettings &s) { return QString::number(int(s.inboundTcp)); }, "0", "2"},
+        {"rgInboundUDP ignore", [](WindowRig &r) { return r.c.rgInboundUDP->item(1); },
+         [](const BridgeSettings &s) { return QString::number(int(s.inboundUdp)); }, "0", "1"},
+        {"cgClientIO no forward to UDP", [](WindowRig &r) { return r.c.cgClientIO->item(1); },
+         [](const BridgeSettings &s) { return onOff(s.noForwardToUdp); }, "off", "on"},
+    };
+    return cases;
+}
+
+void TestWindowActions::bridgeSeesTheControlsEveryWay_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("way");
+    for (int i = 0; i < settingCases().size(); ++i)
+        for (const char *way : {"accessibility action", "mouse", "assignment"})
+            QTest::addRow("%s by %s", settingCases()[i].name, way) << i << QString::fromLatin1(way);
+}
+
+// The bridge holds its settings; what a control shows reaches it however the control
+// changed, before any handler of that control runs.
+void TestWindowActions::bridgeSeesTheControlsEveryWay()
+{
+    QFETCH(int, index);
+    QFETCH(QString, way);
+    const SettingCase &row = settingCases()[index];
+    WindowRig rig;
+    const Bridge &bridge = rig.w->bridge();
+    QAbstractButton *control = row.control(rig);
+    QVERIFY(control);
+    QCOMPARE(row.setting(bridge.settings()), row.before);
+    QStringList seenByHandler;
+    QObject::connect(control, &QAbstractButton::clicked, control,
+                     [&] { seenByHandler << row.setting(bridge.settings()); });
+
+    if (way == "accessibility action") {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    } else if (way == "mouse") {
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+    } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+        Assign::radio(radio, true);
+    } else {
+        Assign::checked(control, true);
+    }
+    // An action clicks as a key does, once the button has shown itself pressed.
+    QTRY_COMPARE(control->isChecked(), true);
+    QCOMPARE(row.setting(bridge.settings()), row.after);
+    QCOMPARE(seenByHandler, QStringList{row.after});
 }
 
 void TestWindowActions::enterPressesTheFocusedButton_data()

@@ -89,7 +89,7 @@ bool splitHostPort(const QString &text, QString &host, QString &port)
 // The window's stored values by their stored names, kept as the role and options.
 class StoredValues : public SettingsValues {
 public:
-    explicit StoredValues(PlainOptions::Values &values) : m_values(values) {}
+    explicit StoredValues(BridgeSettings &values) : m_values(values) {}
     SettingsValue current(const QString &name) const override { return m_shown.value(name); }
     void show(const QString &name, const SettingsValue &value) override
     {
@@ -120,7 +120,7 @@ public:
     }
 
 private:
-    PlainOptions::Values &m_values;
+    BridgeSettings &m_values;
     QHash<QString, SettingsValue> m_shown;
 };
 
@@ -145,7 +145,7 @@ BridgeCommand readBridgeCommand(const QStringList &arguments)
         return {std::nullopt, QStringLiteral("larkspan-bridge %1\n").arg(LARKSPAN_VERSION), 0};
 
     BridgeConfig config;
-    PlainOptions::Values &v = config.values;
+    BridgeSettings &v = config.values;
     v.udpPort = QStringLiteral("10000");
     bool roleGiven = false;
     bool destinationGiven = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/Capture.h"
-#include "net/PlainOptions.h"
+#include "net/BridgeSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@
 // What the bridge without a window runs with: a copy's stored settings, flags over
 // them, and how it reports.
 struct BridgeConfig {
-    PlainOptions::Values values;
+    BridgeSettings values;
     int statsSeconds = 10; // 0: only on request and at the end
     bool json = false;
     QString capture; // the traffic recorded into this file

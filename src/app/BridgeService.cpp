@@ -11,16 +11,13 @@
 BridgeService::BridgeService(const BridgeConfig &config, Alerts &alerts, QObject *parent)
     : QObject(parent), m_config(config)
 {
-    m_options.values = config.values;
     Bridge::Host host;
-    host.forward = &m_options;
-    host.destination = &m_options;
-    host.binding = &m_options;
     host.view = this;
     host.list = &m_list;
     host.alerts = &alerts;
     host.counters = &m_counters;
     m_bridge = std::make_unique<Bridge>(host);
+    m_bridge->setSettings(config.values);
     connect(&m_stats, &QTimer::timeout, this, [this] { report(); });
 }
 
@@ -61,7 +58,7 @@ void BridgeService::ShowUnboundState()
 
 QString BridgeService::status() const
 {
-    const PlainOptions::Values &v = m_options.values;
+    const BridgeSettings &v = m_bridge->settings();
     const QString listen = v.listenAddress.toString();
     const QString tcp = v.role == Role::Server
                             ? QStringLiteral("TCP server on %1:%2").arg(listen, v.tcpPort)

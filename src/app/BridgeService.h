@@ -41,7 +41,6 @@ signals:
 
 private:
     const BridgeConfig m_config;
-    PlainOptions m_options;
     PlainClientList m_list;
     PlainCounters m_counters;
     std::unique_ptr<Bridge> m_bridge;

@@ -21,9 +21,11 @@ void CheckGroup::setItems(const QStringList &items)
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QCheckBox(items[i], this);
         b->setChecked(keep.value(i, false));
+        connect(b, &QCheckBox::toggled, this, &CheckGroup::changed);
         layout()->addWidget(b);
         m_boxes.append(b);
     }
+    emit changed();
 }
 
 QStringList CheckGroup::items() const

@@ -27,6 +27,10 @@ public:
         setChecked(static_cast<int>(item), checked);
     }
 
+signals:
+    // An item was ticked or unticked, by the user or from code, or the items changed.
+    void changed();
+
 private:
     QList<QCheckBox *> m_boxes;
 };

@@ -47,6 +47,7 @@ RadioGroup::RadioGroup(QWidget *parent) : QGroupBox(parent), m_group(new QButton
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 2, 4, 2);
     layout->setSpacing(0);
+    connect(m_group, &QButtonGroup::idToggled, this, &RadioGroup::changed);
 }
 
 void RadioGroup::setItems(const QStringList &items)
@@ -71,6 +72,7 @@ void RadioGroup::setItems(const QStringList &items)
     }
     wrapItems();
     setItemIndex(keep);
+    emit changed(); // a button that went may have been the set one
 }
 
 int RadioGroup::itemIndex() const

@@ -30,6 +30,10 @@ public:
     template <class Item> Item selected() const { return static_cast<Item>(itemIndex()); }
     template <class Item> void select(Item item) { setItemIndex(static_cast<int>(item)); }
 
+signals:
+    // The set item may have changed: by the user, from code, or with the items.
+    void changed();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -10,11 +10,25 @@
 #include "net/UdpListener.h"
 #include "platform/Alerts.h"
 
-#include "net/Options.h"
+#include "net/PlainOptions.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+// The settings as the core reads them. A UDP port filled in is the bridge's to tell.
+class Bridge::HeldSettings : public PlainOptions {
+public:
+    explicit HeldSettings(Bridge &bridge) : m_bridge(bridge) {}
+    void setUdpPort(const QString &text) override
+    {
+        PlainOptions::setUdpPort(text);
+        emit m_bridge.udpPortFilled(text);
+    }
+
+private:
+    Bridge &m_bridge;
+};
 
 // The host's view of the binding state, and the capture told of each session's start
 // and end after the host has shown it.
@@ -40,7 +54,8 @@ private:
 };
 
 Bridge::Bridge(const Host &host, QObject *parent)
-    : QObject(parent), m_alerts(std::make_unique<CountedAlerts>(*host.alerts)),
+    : QObject(parent), m_settings(std::make_unique<HeldSettings>(*this)),
+      m_alerts(std::make_unique<CountedAlerts>(*host.alerts)),
       m_traffic(std::make_unique<Traffic>()), m_table(std::make_unique<ClientTable>())
 {
     m_endpoints.TCPServer = new QTcpServer(this);
@@ -67,12 +82,12 @@ Bridge::Bridge(const Host &host, QObject *parent)
     Outlet::Collaborators outlet;
     outlet.table = m_table.get();
     outlet.list = host.list;
-    outlet.destination = host.destination;
+    outlet.destination = m_settings.get();
     outlet.traffic = m_traffic.get();
     m_outlet = std::make_unique<Outlet>(outlet, m_endpoints);
 
     Binding::Collaborators binding;
-    binding.options = host.binding;
+    binding.options = m_settings.get();
     binding.view = m_sessionView.get();
     binding.table = m_table.get();
     binding.list = host.list;
@@ -83,7 +98,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     m_binding = new Binding(binding, m_endpoints, this);
 
     RelayEngine::Collaborators relay;
-    relay.options = host.forward;
+    relay.options = m_settings.get();
     relay.table = m_table.get();
     relay.list = host.list;
     relay.outlet = m_outlet.get();
@@ -111,6 +126,16 @@ Bridge::~Bridge()
     // The file closes whole before anything it was told of is gone.
     m_traffic->removeSink(m_capture.get());
     m_capture.reset();
+}
+
+const BridgeSettings &Bridge::settings() const
+{
+    return m_settings->values;
+}
+
+void Bridge::setSettings(const BridgeSettings &settings)
+{
+    m_settings->values = settings;
 }
 
 void Bridge::startCapture(const QString &path, const Capture::Files &files)

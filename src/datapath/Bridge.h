@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/Capture.h"
+#include "net/BridgeSettings.h"
 #include "net/Endpoints.h"
 
 #include <QList>
@@ -9,32 +10,26 @@
 
 class Alerts;
 class Binding;
-class BindingOptions;
 class BindingView;
 class ClientList;
 class ClientTable;
 class CountedAlerts;
 class CounterSet;
-class ForwardOptions;
 class Outlet;
 class RelayEngine;
 class ServerClients;
 class Traffic;
 class TrafficCounters;
 class TrafficSink;
-class UdpDestination;
 class UdpListener;
 
 // The bridge assembled: the endpoints, the session, the client table, the outlet and
-// the relay, wired to one another. Its host gives it the options it reads and the
-// places it shows things, by name.
+// the relay, wired to one another. It holds its settings as a value that its host
+// sends; the host gives it the places it shows things, by name.
 class Bridge : public QObject {
     Q_OBJECT
 public:
     struct Host {
-        ForwardOptions *forward = nullptr;
-        UdpDestination *destination = nullptr;
-        BindingOptions *binding = nullptr;
         BindingView *view = nullptr;
         ClientList *list = nullptr;
         Alerts *alerts = nullptr;
@@ -47,6 +42,10 @@ public:
     // The endpoints go first and silently: their last events must not reach the
     // handlers or the host's controls.
     ~Bridge() override;
+
+    // The settings every arrival, send and bind reads from now on.
+    const BridgeSettings &settings() const;
+    void setSettings(const BridgeSettings &settings);
 
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &table() { return *m_table; }
@@ -67,11 +66,17 @@ public:
     // The TCP connections open now: the accepted clients, then the client role's.
     QList<Capture::OpenConnection> openConnections() const;
 
+signals:
+    // An empty UDP port was filled in before binding; the host shows it as if typed.
+    void udpPortFilled(const QString &text);
+
 private:
+    class HeldSettings;
     class SessionView;
     void wire();
 
     Endpoints m_endpoints;
+    std::unique_ptr<HeldSettings> m_settings;
     std::unique_ptr<CountedAlerts> m_alerts;
     std::unique_ptr<Traffic> m_traffic;
     std::unique_ptr<TrafficCounters> m_counters;

@@ -6,9 +6,9 @@
 #include <QHostAddress>
 #include <QString>
 
-// What the bridge reads of its settings at every arrival and every bind. The window
-// answers each call from its controls as they stand, so the state lives in one place;
-// a host with no window answers with plain values (net/PlainOptions.h).
+// What the parts of the bridge read of its settings at every arrival and every bind,
+// answered from the value the bridge holds (net/PlainOptions.h); how arrivals are
+// shown, which only the window knows, from its controls.
 
 // The role and the forwarding options: rbServer/rbClient, rgInboundTCP, rgInboundUDP,
 // cgClientIO.

@@ -1,26 +1,14 @@
 #pragma once
 
+#include "net/BridgeSettings.h"
 #include "net/Options.h"
 
 #include <QStringList>
 
-// The bridge's settings as plain values, for a host with no window and for tests.
+// The bridge's settings as the core reads them, answered from the value it holds.
 class PlainOptions : public ForwardOptions, public UdpDestination, public BindingOptions {
 public:
-    struct Values {
-        Role role = Role::Server;
-        InboundTcp inboundTcp = InboundTcp::AllClientsToUdp;
-        InboundUdp inboundUdp = InboundUdp::AllClients;
-        bool noForwardToTcp = false;
-        bool noForwardToUdp = false;
-        QString remoteHost;
-        QString tcpPort;
-        QString udpPort;
-        QString udpRemoteHost;
-        QString udpRemotePort;
-        QHostAddress listenAddress{QHostAddress::AnyIPv4};
-    };
-    Values values;
+    BridgeSettings values;
 
     Role role() const override { return values.role; }
     InboundTcp inboundTcp() const override { return values.inboundTcp; }

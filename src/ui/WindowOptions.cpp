@@ -4,6 +4,7 @@
 #include "controls/Captions.h"
 #include "controls/CheckGroup.h"
 #include "controls/RadioGroup.h"
+#include "datapath/Bridge.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -45,32 +46,36 @@ bool WindowOptions::hexDisplay() const
     return m_c.cbHexDisplay->isChecked();
 }
 
-QString WindowOptions::udpRemoteHost() const
+BridgeSettings WindowOptions::settings() const
 {
-    return m_c.edtUDPRemoteIP->text();
+    BridgeSettings s;
+    s.role = role();
+    s.inboundTcp = inboundTcp();
+    s.inboundUdp = inboundUdp();
+    s.noForwardToTcp = clientIO(ClientIO::NoForwardToTcp);
+    s.noForwardToUdp = clientIO(ClientIO::NoForwardToUdp);
+    s.remoteHost = m_c.edtRemoteIP->text();
+    s.tcpPort = m_c.edtPort->text();
+    s.udpPort = m_c.edtUDPPort->text();
+    s.udpRemoteHost = m_c.edtUDPRemoteIP->text();
+    s.udpRemotePort = m_c.edtUDPRemotePort->text();
+    return s;
 }
 
-QString WindowOptions::udpRemotePort() const
+void WindowOptions::follow(Bridge &bridge)
 {
-    return m_c.edtUDPRemotePort->text();
-}
-
-QString WindowOptions::remoteHost() const
-{
-    return m_c.edtRemoteIP->text();
-}
-
-QString WindowOptions::tcpPort() const
-{
-    return m_c.edtPort->text();
-}
-
-QString WindowOptions::udpPort() const
-{
-    return m_c.edtUDPPort->text();
-}
-
-void WindowOptions::setUdpPort(const QString &text)
-{
-    Assign::text(m_c.edtUDPPort, text);
+    // Connected before the handlers are: a handler that reaches the bridge finds the
+    // value its control now shows.
+    const auto send = [this, &bridge] { bridge.setSettings(settings()); };
+    QObject::connect(m_c.rbServer, &QRadioButton::toggled, &bridge, send);
+    QObject::connect(m_c.rgInboundTCP, &RadioGroup::changed, &bridge, send);
+    QObject::connect(m_c.rgInboundUDP, &RadioGroup::changed, &bridge, send);
+    QObject::connect(m_c.cgClientIO, &CheckGroup::changed, &bridge, send);
+    for (QLineEdit *edit :
+         {m_c.edtRemoteIP, m_c.edtPort, m_c.edtUDPPort, m_c.edtUDPRemoteIP, m_c.edtUDPRemotePort})
+        QObject::connect(edit, &QLineEdit::textChanged, &bridge, send);
+    QLineEdit *udpPort = m_c.edtUDPPort;
+    QObject::connect(&bridge, &Bridge::udpPortFilled, udpPort,
+                     [udpPort](const QString &text) { Assign::text(udpPort, text); });
+    send();
 }

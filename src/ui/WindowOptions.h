@@ -1,7 +1,9 @@
 #pragma once
 
+#include "net/BridgeSettings.h"
 #include "net/Options.h"
 
+class Bridge;
 class CheckGroup;
 class QCheckBox;
 class QLineEdit;
@@ -9,11 +11,11 @@ class QPushButton;
 class QRadioButton;
 class RadioGroup;
 
-// The bridge's options as the window's controls hold them, read at every call.
-class WindowOptions : public ForwardOptions,
-                      public DisplayOptions,
-                      public UdpDestination,
-                      public BindingOptions {
+// The options as the window's controls hold them. The bridge's settings are the
+// bridge's: the controls are the user's view of them, and each change the user (or
+// an assignment from code) makes is sent to the bridge at once, before any handler
+// of that control runs. How arrivals are shown is the window's own, read as needed.
+class WindowOptions : public ForwardOptions, public DisplayOptions {
 public:
     struct Controls {
         QRadioButton *rbServer = nullptr;
@@ -41,15 +43,11 @@ public:
     bool autoClear() const override;
     bool hexDisplay() const override;
 
-    QString udpRemoteHost() const override;
-    QString udpRemotePort() const override;
-
-    QString remoteHost() const override;
-    QString tcpPort() const override;
-    QString udpPort() const override;
-    // The window binds to every address.
-    QHostAddress listenAddress() const override { return QHostAddress(QHostAddress::AnyIPv4); }
-    void setUdpPort(const QString &text) override;
+    // The bridge's settings as the controls stand (the window binds to every address).
+    BridgeSettings settings() const;
+    // Sends the settings now and after every change of a control that holds one; a
+    // UDP port the bridge fills in is shown in edtUDPPort as if typed.
+    void follow(Bridge &bridge);
 
 private:
     const Controls m_c;

@@ -26,9 +26,6 @@ BridgeRig::BridgeRig(ClientList *givenList, Alerts *boxes)
     : list(givenList ? *givenList : plainList)
 {
     Bridge::Host host;
-    host.forward = &options;
-    host.destination = &options;
-    host.binding = &options;
     host.view = &view;
     host.list = &list;
     host.alerts = boxes ? boxes : &alerts;
@@ -55,18 +52,19 @@ bool BridgeRig::bind(Role role)
         return fail("bind the UDP peer", udpPeer.errorString());
     if (!udpSource.bind(QHostAddress::LocalHost, 0))
         return fail("bind the UDP source", udpSource.errorString());
-    options.values.role = role;
-    options.values.udpPort = QStringLiteral("0");
-    options.values.udpRemoteHost = QStringLiteral("127.0.0.1");
-    options.values.udpRemotePort = QString::number(udpPeer.localPort());
+    settings.role = role;
+    settings.udpPort = QStringLiteral("0");
+    settings.udpRemoteHost = QStringLiteral("127.0.0.1");
+    settings.udpRemotePort = QString::number(udpPeer.localPort());
     if (role == Role::Server) {
-        options.values.tcpPort = QStringLiteral("0");
+        settings.tcpPort = QStringLiteral("0");
     } else {
         if (!remote.listen(QHostAddress::LocalHost, 0))
             return fail("listen for the client role", remote.errorString());
-        options.values.remoteHost = QStringLiteral("127.0.0.1");
-        options.values.tcpPort = QString::number(remote.serverPort());
+        settings.remoteHost = QStringLiteral("127.0.0.1");
+        settings.tcpPort = QString::number(remote.serverPort());
     }
+    apply();
     bridge->binding().bind();
     if (!view.bound())
         return fail("bind", alerts.texts.join(QLatin1Char('|')));

@@ -74,7 +74,9 @@ public:
     quint16 tcpPort() const;
     quint16 udpPort() const;
 
-    PlainOptions options;
+    // The settings the bridge is sent at bind(), and by apply() at any time.
+    BridgeSettings settings;
+    void apply() { bridge->setSettings(settings); }
     PlainClientList plainList;
     ClientList &list;
     PlainBindingView view;
