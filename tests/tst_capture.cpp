@@ -751,7 +751,9 @@ void TestCapture::floodWaitsForAFileBehind()
 
     const int size = 8192;
     const int count = int(CaptureWriter::kQueueLimit / size);
-    const auto told = [&] { return rig.counters.value(fromTcp ? Counter::TcpIn : Counter::UdpIn); };
+    const auto told = [&] {
+        return rig.bridge->counters().value(fromTcp ? Counter::TcpIn : Counter::UdpIn);
+    };
     QByteArray atClient;
     int sent = 0;
     qint64 longestTurn = 0;

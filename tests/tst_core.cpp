@@ -143,10 +143,10 @@ void TestCore::relayRoutes()
         QCOMPARE(tcpOut[n].cause, Cause::Relayed);
         QCOMPARE(tcpOut[n].connection.remote.port, peers[toTcp[n]]->localPort());
     }
-    QCOMPARE(rig.counters.value(Counter::TcpIn), tcpIn);
-    QCOMPARE(rig.counters.value(Counter::UdpIn), 3);
-    QCOMPARE(rig.counters.value(Counter::UdpOut), qint64(toUdp.size()) * 4);
-    QCOMPARE(rig.counters.value(Counter::TcpOut), qint64(toTcp.size()) * 3);
+    QCOMPARE(rig.bridge->counters().value(Counter::TcpIn), tcpIn);
+    QCOMPARE(rig.bridge->counters().value(Counter::UdpIn), 3);
+    QCOMPARE(rig.bridge->counters().value(Counter::UdpOut), qint64(toUdp.size()) * 4);
+    QCOMPARE(rig.bridge->counters().value(Counter::TcpOut), qint64(toTcp.size()) * 3);
     for (int n = 1; n < rig.log.entries.size(); ++n)
         QVERIFY(rig.log.entries[n].time >= rig.log.entries[n - 1].time);
     QVERIFY2(rig.alerts.texts.isEmpty(), qPrintable(rig.alerts.texts.join(QLatin1Char('|'))));
@@ -224,7 +224,7 @@ void TestCore::outletRoutes()
         const quint16 port = side == Side::Udp ? rig.udpPeer.localPort() : reached[n]->localPort();
         QCOMPARE(out[n].connection.remote.port, port);
     }
-    QCOMPARE(rig.counters.value(side == Side::Tcp ? Counter::TcpOut : Counter::UdpOut),
+    QCOMPARE(rig.bridge->counters().value(side == Side::Tcp ? Counter::TcpOut : Counter::UdpOut),
              qint64(writes) * payload.size());
     QVERIFY(rig.log.of(Direction::Out, side == Side::Tcp ? Side::Udp : Side::Tcp).isEmpty());
 }

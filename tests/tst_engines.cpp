@@ -85,8 +85,8 @@ void TestEngines::sendOptionRoutes()
         QCOMPARE(receivedFrom(peer, payload.size()), payload);
     if (udp)
         QCOMPARE(e.rig.datagram(), payload);
-    QCOMPARE(e.rig.counters.value(Counter::TcpOut), tcp ? payload.size() : 0);
-    QCOMPARE(e.rig.counters.value(Counter::UdpOut), udp ? payload.size() : 0);
+    QCOMPARE(e.rig.bridge->counters().value(Counter::TcpOut), tcp ? payload.size() : 0);
+    QCOMPARE(e.rig.bridge->counters().value(Counter::UdpOut), udp ? payload.size() : 0);
     for (const TrafficLog::Entry &out : e.rig.log.entries)
         QCOMPARE(out.cause, Cause::SendButton);
     QVERIFY(e.rig.alerts.texts.isEmpty());

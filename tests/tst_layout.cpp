@@ -373,8 +373,8 @@ void TestLayout::statusBarTextsShowWhole()
     QCOMPARE(clipping(rig.c.pnStatus, rig.w.get()), QString());
 
     // A count of a long session widens its field instead of being cut.
-    rig.c.lbRX->add(1234567890);
-    rig.c.lbUDPTX->add(9876543210);
+    rig.c.lbRX->setText(QStringLiteral("1234567890"));
+    rig.c.lbUDPTX->setText(QStringLiteral("9876543210"));
     for (QWidget *count :
          {static_cast<QWidget *>(rig.c.lbRX), static_cast<QWidget *>(rig.c.lbUDPTX)})
         QTRY_VERIFY2(count->width() >= count->sizeHint().width(),

@@ -1,5 +1,6 @@
 // What arrives is shown, counted and forwarded, with real loopback peers.
 #include "controls/CheckGroup.h"
+#include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
 #include "net/Binding.h"
@@ -7,6 +8,7 @@
 #include "support/WindowRig.h"
 #include "ui/unitMain.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +76,11 @@ void TestRelay::serverRoleForwarding()
 
     ReceivePane *pane = fromUdp ? rig.c.mmReceiveUDP : rig.c.mmReceive;
     QTRY_COMPARE(pane->bytes(), data);
-    QCOMPARE(counter(fromUdp ? rig.c.lbUDPRX : rig.c.lbRX), data.size());
+    CounterLabel *received = fromUdp ? rig.c.lbUDPRX : rig.c.lbRX;
+    QCOMPARE(counter(received), data.size());
+    // What a screen reader reads of the count follows within a frame.
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(received)->text(QAccessible::Name),
+                 QString::number(data.size()));
     for (int i = 0; i < clients.size(); ++i) {
         if (tcpTo.contains(i))
             QCOMPARE(WindowRig::received(clients[i], data.size()), data);

@@ -3,6 +3,7 @@
 #include "controls/CounterLabel.h"
 #include "controls/RadioGroup.h"
 #include "controls/pane/ReceivePane.h"
+#include "datapath/Bridge.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
 #include "sending/SendEngine.h"
@@ -300,9 +301,10 @@ void TestSendEngine::clearSendArea()
 
     // Counts go past 32 bits without turning negative.
     rig.c.lbTX->setText("2147483647");
-    rig.c.lbTX->add(1);
+    Counters &counts = rig.w->bridge().counters();
+    counts.add(Counter::TcpOut, 1);
     QCOMPARE(rig.c.lbTX->text(), QStringLiteral("2147483648"));
-    rig.c.lbTX->add(4294967296LL);
+    counts.add(Counter::TcpOut, 4294967296LL);
     QCOMPARE(rig.c.lbTX->text(), QStringLiteral("6442450944"));
 }
 

@@ -15,7 +15,6 @@ BridgeService::BridgeService(const BridgeConfig &config, Alerts &alerts, QObject
     host.view = this;
     host.list = &m_list;
     host.alerts = &alerts;
-    host.counters = &m_counters;
     m_bridge = std::make_unique<Bridge>(host);
     m_bridge->setSettings(config.values);
     connect(&m_stats, &QTimer::timeout, this, [this] { report(); });
@@ -70,10 +69,10 @@ QString BridgeService::status() const
 void BridgeService::report(bool last)
 {
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    const qint64 tcpIn = m_counters.value(Counter::TcpIn);
-    const qint64 tcpOut = m_counters.value(Counter::TcpOut);
-    const qint64 udpIn = m_counters.value(Counter::UdpIn);
-    const qint64 udpOut = m_counters.value(Counter::UdpOut);
+    const qint64 tcpIn = m_bridge->counters().value(Counter::TcpIn);
+    const qint64 tcpOut = m_bridge->counters().value(Counter::TcpOut);
+    const qint64 udpIn = m_bridge->counters().value(Counter::UdpIn);
+    const qint64 udpOut = m_bridge->counters().value(Counter::UdpOut);
     QByteArray line;
     if (m_config.json) {
         const QJsonObject o{{"time", time},    {"tcp_in", tcpIn},   {"tcp_out", tcpOut},

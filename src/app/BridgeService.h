@@ -42,7 +42,6 @@ signals:
 private:
     const BridgeConfig m_config;
     PlainClientList m_list;
-    PlainCounters m_counters;
     std::unique_ptr<Bridge> m_bridge;
     QTimer m_stats;
     bool m_bound = false;

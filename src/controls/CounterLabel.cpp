@@ -10,29 +10,37 @@ CounterLabel::CounterLabel(QWidget *parent) : QWidget(parent)
 {
     m_repaint.setSingleShot(true);
     m_repaint.setInterval(kFrameMs);
-    connect(&m_repaint, &QTimer::timeout, this, [this] {
-        const QString shown = text();
-        setAccessibleName(shown);
-        // The status bar makes room for a longer count; it is laid out again only
-        // when the count gains or loses a digit.
-        if (shown.size() != m_shownLength) {
-            m_shownLength = shown.size();
-            updateGeometry();
-        }
-        update();
-    });
+    connect(&m_repaint, &QTimer::timeout, this, &CounterLabel::refresh);
     setAccessibleName(text());
+}
+
+void CounterLabel::refresh()
+{
+    const QString shown = text();
+    setAccessibleName(shown);
+    // The status bar makes room for a longer count; it is laid out again only when
+    // the count gains or loses a digit.
+    if (shown.size() != m_shownLength) {
+        m_shownLength = shown.size();
+        updateGeometry();
+    }
+    update();
 }
 
 void CounterLabel::setText(const QString &text)
 {
-    m_count = text.toLongLong();
+    const qint64 count = text.toLongLong();
+    if (m_write)
+        m_write(count);
+    else
+        m_count = count;
     changed();
 }
 
-void CounterLabel::add(qint64 bytes)
+void CounterLabel::setSource(std::function<qint64()> read, std::function<void(qint64)> write)
 {
-    m_count += bytes;
+    m_read = std::move(read);
+    m_write = std::move(write);
     changed();
 }
 

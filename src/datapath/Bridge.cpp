@@ -67,10 +67,8 @@ Bridge::Bridge(const Host &host, QObject *parent)
     // Shown, counted, then whatever else listens.
     if (host.display)
         m_traffic->addSink(host.display);
-    if (host.counters) {
-        m_counters = std::make_unique<TrafficCounters>(*host.counters);
-        m_traffic->addSink(m_counters.get());
-    }
+    m_counters = std::make_unique<TrafficCounters>(m_counts, [this] { emit countersChanged(); });
+    m_traffic->addSink(m_counters.get());
     m_capture = std::make_unique<Capture>(*m_alerts);
     m_traffic->addSink(m_capture.get());
     m_sessionView = std::make_unique<SessionView>(*host.view, *this);

@@ -3,6 +3,7 @@
 #include "capture/Capture.h"
 #include "net/BridgeSettings.h"
 #include "net/Endpoints.h"
+#include "net/TrafficCounters.h"
 
 #include <QList>
 #include <QObject>
@@ -14,12 +15,10 @@ class BindingView;
 class ClientList;
 class ClientTable;
 class CountedAlerts;
-class CounterSet;
 class Outlet;
 class RelayEngine;
 class ServerClients;
 class Traffic;
-class TrafficCounters;
 class TrafficSink;
 class UdpListener;
 
@@ -33,7 +32,6 @@ public:
         BindingView *view = nullptr;
         ClientList *list = nullptr;
         Alerts *alerts = nullptr;
-        CounterSet *counters = nullptr;
         // Told of every arrival before it is counted (the panes); may be none.
         TrafficSink *display = nullptr;
     };
@@ -46,6 +44,11 @@ public:
     // The settings every arrival, send and bind reads from now on.
     const BridgeSettings &settings() const;
     void setSettings(const BridgeSettings &settings);
+
+    // The byte counts. A host that shows them is told when they change, once until it
+    // says it has seen them (before reading them).
+    Counters &counters() { return m_counts; }
+    void countersSeen() { m_counters->seen(); }
 
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &table() { return *m_table; }
@@ -69,6 +72,7 @@ public:
 signals:
     // An empty UDP port was filled in before binding; the host shows it as if typed.
     void udpPortFilled(const QString &text);
+    void countersChanged();
 
 private:
     class HeldSettings;
@@ -79,6 +83,7 @@ private:
     std::unique_ptr<HeldSettings> m_settings;
     std::unique_ptr<CountedAlerts> m_alerts;
     std::unique_ptr<Traffic> m_traffic;
+    Counters m_counts;
     std::unique_ptr<TrafficCounters> m_counters;
     std::unique_ptr<Capture> m_capture;
     std::unique_ptr<SessionView> m_sessionView;

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "net/TrafficCounters.h"
+#include <QTimer>
 
+class Bridge;
 class CounterLabel;
 
-// The status bar's four counters: their captions are the counts.
-class CounterLabels : public CounterSet {
+// The status bar's four counters show the bridge's counts: their texts read them,
+// their captions follow within a frame of a change, and a text set from code (the
+// reset button's "0") sets the bridge's count.
+class CounterLabels {
 public:
     struct Controls {
         CounterLabel *lbRX = nullptr;
@@ -14,9 +17,8 @@ public:
         CounterLabel *lbUDPTX = nullptr;
     };
 
-    explicit CounterLabels(const Controls &c) : m_c(c) {}
-    void add(Counter counter, qint64 bytes) override;
+    CounterLabels(const Controls &c, Bridge &bridge);
 
 private:
-    const Controls m_c;
+    QTimer m_frame;
 };

@@ -29,7 +29,6 @@ BridgeRig::BridgeRig(ClientList *givenList, Alerts *boxes)
     host.view = &view;
     host.list = &list;
     host.alerts = boxes ? boxes : &alerts;
-    host.counters = &counters;
     host.display = &log;
     bridge = std::make_unique<Bridge>(host);
 }

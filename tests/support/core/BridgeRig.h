@@ -80,7 +80,6 @@ public:
     PlainClientList plainList;
     ClientList &list;
     PlainBindingView view;
-    PlainCounters counters;
     AlertTexts alerts;
     TrafficLog log;
     std::unique_ptr<Bridge> bridge;
