@@ -1,6 +1,8 @@
 // The server role's client table and lbTCPClient, driven by real loopback clients.
 #include "controls/Assign.h"
+#include "datapath/Bridge.h"
 #include "net/ClientTable.h"
+#include "net/ListedClients.h"
 #include "net/ServerClients.h"
 #include "support/TestMain.h"
 #include "support/WindowRig.h"
@@ -8,6 +10,7 @@
 #include "ui/unitMain.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QAction>
 #include <QEventLoop>
 #include <QHostInfo>
@@ -90,6 +93,8 @@ private slots:
     void failingClientLeavesOnlyItsEntry();
     void disconnectSelectedClient();
     void disconnectAllClients();
+    void userSelectionReachesTheBridge_data();
+    void userSelectionReachesTheBridge();
     void popupEnablesItemsByListContent();
     void unbindClosesAndForgetsClients();
     void roleSwitchEmptiesListAndTable_data();
@@ -266,6 +271,48 @@ void TestClientTable::disconnectSelectedClient()
     QVERIFY(read.wait(5000));
     QCOMPARE(read.first().first().value<QTcpSocket *>(),
              s.table().record(s.recordOf(*d)).connection);
+}
+
+void TestClientTable::userSelectionReachesTheBridge_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"mouse", "key", "accessibility action"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+// The list is the bridge's; what the user selects in lbTCPClient, however, is what the
+// bridge forwards to and disconnects.
+void TestClientTable::userSelectionReachesTheBridge()
+{
+    QFETCH(QString, way);
+    WindowRig s;
+    QVERIFY2(serve(s), s.failure());
+    Client a = s.connectClient(), b = s.connectClient();
+    QVERIFY(a && b);
+    const QString entryB = s.entryOf(*b);
+    QListWidget *list = s.c.lbTCPClient;
+    const ListedClients &listed = s.w->bridge().clientList();
+    QCOMPARE(listed.selected(), QString());
+
+    if (way == "mouse") {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+    } else if (way == "key") {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+    } else {
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(list)->child(1);
+        QVERIFY(row && row->actionInterface());
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
+    QTRY_COMPARE(listed.selected(), entryB);
+    QCOMPARE(list->selectedItems().size(), 1);
+
+    // Unselected by the user: the bridge has none either.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(list->selectedItems().size(), 0);
+    QCOMPARE(listed.selected(), QString());
 }
 
 void TestClientTable::disconnectAllClients()

@@ -113,7 +113,7 @@ void TestCore::relayRoutes()
     QVERIFY2(!rig.udpPeer.hasPendingDatagrams(), rig.udpPeer.receiveDatagram().data().constData());
     // Forwarding the selected client's bytes selected the first entry, visibly.
     if (role == Role::Server && inboundTcp == InboundTcp::SelectedClientToUdp)
-        QCOMPARE(rig.list.selected(), rig.plainList.entries().first());
+        QCOMPARE(rig.list.selected(), rig.list.entries().first());
 
     // A datagram: told with its sender, then written to the peers the options name.
     QVERIFY2(rig.sendDatagram("udp"), rig.failure());
@@ -198,7 +198,7 @@ void TestCore::outletRoutes()
         sent = outlet.writeToSelectedClient(payload, cause);
         reached = {first};
         // The first entry became the selection, as a user would see it.
-        QCOMPARE(rig.list.selected(), rig.plainList.entries().first());
+        QCOMPARE(rig.list.selected(), rig.list.entries().first());
     } else if (server) {
         sent = outlet.writeToServer(payload, cause);
         reached = {first};
@@ -337,7 +337,7 @@ void TestCore::clientTableRoutes()
         QTcpSocket *peer = rig.addClient();
         QVERIFY2(peer, rig.failure());
         // A client is listed as "(handle)address" and found by that text.
-        const QString entry = rig.plainList.entries().last();
+        const QString entry = rig.list.entries().last();
         QVERIFY2(entry.endsWith(QLatin1String(")127.0.0.1")), qPrintable(entry));
         const int record = rig.bridge->table().find(entry);
         QVERIFY(record >= 0);
@@ -349,7 +349,7 @@ void TestCore::clientTableRoutes()
     if (how == QLatin1String("peer closes")) {
         rig.clients[1]->disconnectFromHost();
     } else if (how == QLatin1String("selected")) {
-        rig.plainList.select(1);
+        rig.list.select(rig.list.idAt(1));
         clients.miSelectConnectClick();
     } else if (how == QLatin1String("all")) {
         clients.miDisconnectClick();
@@ -360,7 +360,7 @@ void TestCore::clientTableRoutes()
     QStringList expected;
     for (int i : left)
         expected << entries[i];
-    QTRY_COMPARE(rig.plainList.entries(), expected);
+    QTRY_COMPARE(rig.list.entries(), expected);
     for (int i = 0; i < 3; ++i) {
         const int record = rig.bridge->table().find(entries[i]);
         QCOMPARE(record >= 0 && rig.bridge->table().record(record).inUse, left.contains(i));
@@ -377,7 +377,7 @@ void TestCore::boxesWithoutAWindowAreLines()
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     LineAlerts lines(&out);
-    BridgeRig rig(nullptr, &lines);
+    BridgeRig rig(&lines);
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
     rig.settings.tcpPort = QStringLiteral("0");

@@ -20,8 +20,9 @@ namespace {
 // The controls the send engine touches, made by hand, over a bridge in the server role
 // whose client list is the hand-made list box.
 struct Engine {
-    Engine() : listBox(new QListWidget(&form)), clients(listBox), rig(&clients)
+    Engine() : listBox(new QListWidget(&form))
     {
+        new ClientListBox(listBox, rig.bridge->clientList());
         listBox->setSelectionMode(QAbstractItemView::SingleSelection);
         c.btnActivate = new QPushButton(Captions::kBound, &form);
         c.rbServer = new QRadioButton(&form);
@@ -39,7 +40,6 @@ struct Engine {
 
     QWidget form;
     QListWidget *listBox;
-    ClientListBox clients;
     BridgeRig rig;
     SendEngine::Controls c;
     std::unique_ptr<SendEngine> send;

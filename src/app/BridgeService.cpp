@@ -2,6 +2,7 @@
 
 #include "datapath/Bridge.h"
 #include "net/Binding.h"
+#include "net/ListedClients.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -13,7 +14,6 @@ BridgeService::BridgeService(const BridgeConfig &config, Alerts &alerts, QObject
 {
     Bridge::Host host;
     host.view = this;
-    host.list = &m_list;
     host.alerts = &alerts;
     m_bridge = std::make_unique<Bridge>(host);
     m_bridge->setSettings(config.values);
@@ -75,8 +75,9 @@ void BridgeService::report(bool last)
     const qint64 udpOut = m_bridge->counters().value(Counter::UdpOut);
     QByteArray line;
     if (m_config.json) {
-        const QJsonObject o{{"time", time},    {"tcp_in", tcpIn},   {"tcp_out", tcpOut},
-                            {"udp_in", udpIn}, {"udp_out", udpOut}, {"clients", m_list.count()},
+        const QJsonObject o{{"time", time},      {"tcp_in", tcpIn},
+                            {"tcp_out", tcpOut}, {"udp_in", udpIn},
+                            {"udp_out", udpOut}, {"clients", m_bridge->clientList().count()},
                             {"final", last}};
         line = QJsonDocument(o).toJson(QJsonDocument::Compact);
     } else {
@@ -86,7 +87,7 @@ void BridgeService::report(bool last)
                    .arg(tcpOut)
                    .arg(udpIn)
                    .arg(udpOut)
-                   .arg(m_list.count())
+                   .arg(m_bridge->clientList().count())
                    .arg(last ? QStringLiteral(" final") : QString())
                    .toUtf8();
     }

@@ -41,7 +41,6 @@ signals:
 
 private:
     const BridgeConfig m_config;
-    PlainClientList m_list;
     std::unique_ptr<Bridge> m_bridge;
     QTimer m_stats;
     bool m_bound = false;

@@ -4,6 +4,7 @@
 #include "datapath/RelayEngine.h"
 #include "net/Binding.h"
 #include "net/ClientTable.h"
+#include "net/ListedClients.h"
 #include "net/ServerClients.h"
 #include "net/Traffic.h"
 #include "net/TrafficCounters.h"
@@ -63,6 +64,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     m_endpoints.IdUDPServer = new QUdpSocket(this);
     m_endpoints.IdUDPClient = new QUdpSocket(this);
     m_table->Empty();
+    m_list = new ListedClients(this);
 
     // Shown, counted, then whatever else listens.
     if (host.display)
@@ -74,12 +76,11 @@ Bridge::Bridge(const Host &host, QObject *parent)
     m_sessionView = std::make_unique<SessionView>(*host.view, *this);
 
     m_udp = new UdpListener(m_endpoints.IdUDPServer, this);
-    m_clients =
-        new ServerClients(*m_table, *host.list, m_endpoints.TCPServer, m_traffic.get(), this);
+    m_clients = new ServerClients(*m_table, *m_list, m_endpoints.TCPServer, m_traffic.get(), this);
 
     Outlet::Collaborators outlet;
     outlet.table = m_table.get();
-    outlet.list = host.list;
+    outlet.list = m_list;
     outlet.destination = m_settings.get();
     outlet.traffic = m_traffic.get();
     m_outlet = std::make_unique<Outlet>(outlet, m_endpoints);
@@ -88,7 +89,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     binding.options = m_settings.get();
     binding.view = m_sessionView.get();
     binding.table = m_table.get();
-    binding.list = host.list;
+    binding.list = m_list;
     binding.clients = m_clients;
     binding.udp = m_udp;
     binding.alerts = m_alerts.get();
@@ -98,7 +99,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     RelayEngine::Collaborators relay;
     relay.options = m_settings.get();
     relay.table = m_table.get();
-    relay.list = host.list;
+    relay.list = m_list;
     relay.outlet = m_outlet.get();
     relay.udp = m_udp;
     relay.traffic = m_traffic.get();

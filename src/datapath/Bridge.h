@@ -12,7 +12,7 @@
 class Alerts;
 class Binding;
 class BindingView;
-class ClientList;
+class ListedClients;
 class ClientTable;
 class CountedAlerts;
 class Outlet;
@@ -30,7 +30,6 @@ class Bridge : public QObject {
 public:
     struct Host {
         BindingView *view = nullptr;
-        ClientList *list = nullptr;
         Alerts *alerts = nullptr;
         // Told of every arrival before it is counted (the panes); may be none.
         TrafficSink *display = nullptr;
@@ -52,6 +51,8 @@ public:
 
     const Endpoints &endpoints() const { return m_endpoints; }
     ClientTable &table() { return *m_table; }
+    // The server role's client list; a host that shows it mirrors it.
+    ListedClients &clientList() { return *m_list; }
     ServerClients &clients() { return *m_clients; }
     Outlet &outlet() { return *m_outlet; }
     RelayEngine &relay() { return *m_relay; }
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<Capture> m_capture;
     std::unique_ptr<SessionView> m_sessionView;
     std::unique_ptr<ClientTable> m_table;
+    ListedClients *m_list;
     std::unique_ptr<Outlet> m_outlet;
     UdpListener *m_udp;
     ServerClients *m_clients;

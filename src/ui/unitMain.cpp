@@ -88,16 +88,15 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
     m_store = std::make_unique<SettingsStore>(*m_settingsFields);
 
     m_options = std::make_unique<WindowOptions>(Rooms::windowOptions(m_c));
-    m_clientList = std::make_unique<ClientListBox>(m_c.lbTCPClient);
     m_boundState = std::make_unique<BoundStateView>(Rooms::boundStateView(m_c), this);
     m_paneDisplay = new PaneDisplay(Rooms::paneDisplay(m_c), *m_options, *m_options, this);
     Bridge::Host host;
     host.view = m_boundState.get();
-    host.list = m_clientList.get();
     host.alerts = m_alerts;
     host.display = m_paneDisplay;
     m_bridge = std::make_unique<Bridge>(host);
     m_options->follow(*m_bridge);
+    new ClientListBox(m_c.lbTCPClient, m_bridge->clientList());
     m_counters = std::make_unique<CounterLabels>(Rooms::counterLabels(m_c), *m_bridge);
 
     // The window's boxes go where the bridge's go, so that the bridge knows of every box.

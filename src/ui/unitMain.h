@@ -14,7 +14,6 @@ class BindingPanel;
 class BoundStateView;
 class Bridge;
 class CaptureMenu;
-class ClientListBox;
 class ClientTable;
 class CounterLabels;
 class EditMenus;
@@ -93,7 +92,6 @@ private:
 
     // What the bridge reads and where it shows things.
     std::unique_ptr<WindowOptions> m_options;
-    std::unique_ptr<ClientListBox> m_clientList;
     std::unique_ptr<BoundStateView> m_boundState;
     std::unique_ptr<CounterLabels> m_counters;
     PaneDisplay *m_paneDisplay;

@@ -22,15 +22,16 @@ QList<TrafficLog::Entry> TrafficLog::of(Direction direction, Side side) const
     return out;
 }
 
-BridgeRig::BridgeRig(ClientList *givenList, Alerts *boxes)
-    : list(givenList ? *givenList : plainList)
+BridgeRig::BridgeRig(Alerts *boxes)
+    : bridge(std::make_unique<Bridge>([&] {
+          Bridge::Host host;
+          host.view = &view;
+          host.alerts = boxes ? boxes : &alerts;
+          host.display = &log;
+          return host;
+      }())),
+      list(bridge->clientList())
 {
-    Bridge::Host host;
-    host.view = &view;
-    host.list = &list;
-    host.alerts = boxes ? boxes : &alerts;
-    host.display = &log;
-    bridge = std::make_unique<Bridge>(host);
 }
 
 BridgeRig::~BridgeRig()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datapath/Bridge.h"
+#include "net/ListedClients.h"
 #include "net/PlainOptions.h"
 #include "net/Traffic.h"
 #include "net/TrafficCounters.h"
@@ -44,13 +45,13 @@ public:
 
 // The bridge with plain options and no window, on loopback with real peers: TCP
 // clients of its server role or a TCP server for its client role, a UDP peer it sends
-// to and a UDP source that sends to it. `list` and `boxes`, when given, stand for the
-// plain list and the recorded texts.
+// to and a UDP source that sends to it. `boxes`, when given, stands for the recorded
+// texts.
 //
 // A step that can fail returns false or nullptr and leaves the reason in failure().
 class BridgeRig {
 public:
-    explicit BridgeRig(ClientList *list = nullptr, Alerts *boxes = nullptr);
+    explicit BridgeRig(Alerts *boxes = nullptr);
     ~BridgeRig();
     BridgeRig(const BridgeRig &) = delete;
     BridgeRig &operator=(const BridgeRig &) = delete;
@@ -77,12 +78,12 @@ public:
     // The settings the bridge is sent at bind(), and by apply() at any time.
     BridgeSettings settings;
     void apply() { bridge->setSettings(settings); }
-    PlainClientList plainList;
-    ClientList &list;
     PlainBindingView view;
     AlertTexts alerts;
     TrafficLog log;
     std::unique_ptr<Bridge> bridge;
+    // The bridge's client list.
+    ListedClients &list;
 
     QTcpServer remote;
     QUdpSocket udpPeer;
