@@ -266,8 +266,10 @@ void TestCore::bindingRoutes()
     QVERIFY(udpHolder.bind(QHostAddress::AnyIPv4, 0));
     const bool bound = rig.bind(role);
     QCOMPARE(bound, true);
+    QVERIFY(rig.bridge->bound());
     rig.bridge->binding().unbind();
     QCOMPARE(rig.view.shown(), PlainBindingView::Shown::Unbound);
+    QVERIFY(!rig.bridge->bound());
 
     // Again with the ports the row names.
     QString portText;
@@ -295,6 +297,7 @@ void TestCore::bindingRoutes()
     }
     // Unbound either way, with nothing left open.
     QCOMPARE(rig.view.shown(), PlainBindingView::Shown::Unbound);
+    QVERIFY(!rig.bridge->bound());
     QVERIFY(!rig.bridge->udpListener().isOpen());
     QCOMPARE(e.IdUDPServer->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!e.TCPServer->isListening());

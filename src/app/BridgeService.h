@@ -29,7 +29,7 @@ public:
     // What it relays, in a few words: the ends it binds and the UDP destination.
     QString status() const;
 
-    bool bound() const override { return m_bound; }
+    bool bound() const { return m_bound; }
     void ShowBoundState() override { m_bound = true; }
     void ShowUnboundState() override;
     void showDisconnected() override {}

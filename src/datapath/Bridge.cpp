@@ -36,14 +36,16 @@ private:
 class Bridge::SessionView : public BindingView {
 public:
     SessionView(BindingView &shown, Bridge &bridge) : m_shown(shown), m_bridge(bridge) {}
-    bool bound() const override { return m_shown.bound(); }
+    bool bound() const { return m_bound; }
     void ShowBoundState() override
     {
+        m_bound = true;
         m_shown.ShowBoundState();
         m_bridge.capture().sessionStarted(m_bridge.openConnections());
     }
     void ShowUnboundState() override
     {
+        m_bound = false;
         m_shown.ShowUnboundState();
         m_bridge.capture().sessionEnded();
     }
@@ -52,6 +54,7 @@ public:
 private:
     BindingView &m_shown;
     Bridge &m_bridge;
+    bool m_bound = false; // the bridge's own: the host only shows it
 };
 
 Bridge::Bridge(const Host &host, QObject *parent)
@@ -127,6 +130,11 @@ Bridge::~Bridge()
     m_capture.reset();
 }
 
+bool Bridge::bound() const
+{
+    return m_sessionView->bound();
+}
+
 const BridgeSettings &Bridge::settings() const
 {
     return m_settings->values;
@@ -140,7 +148,7 @@ void Bridge::setSettings(const BridgeSettings &settings)
 void Bridge::startCapture(const QString &path, const Capture::Files &files)
 {
     m_capture->start(path, files);
-    if (m_sessionView->bound())
+    if (bound())
         m_capture->sessionStarted(openConnections());
 }
 

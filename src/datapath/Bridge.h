@@ -40,6 +40,9 @@ public:
     // handlers or the host's controls.
     ~Bridge() override;
 
+    // Whether it is bound: its own state, which the host's view is told of.
+    bool bound() const;
+
     // The settings every arrival, send and bind reads from now on.
     const BridgeSettings &settings() const;
     void setSettings(const BridgeSettings &settings);

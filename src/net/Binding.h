@@ -18,8 +18,8 @@ class UdpListener;
 // The session: binding and unbinding the endpoints in the role chosen, and the
 // events of the client role's connection.
 //
-// The binding state is kept by the view (the window's btnActivate caption); this
-// class keeps no copy of it. Its only own state is about the client connection's
+// The binding state is the bridge's, kept where the view is told of it; this class
+// keeps no copy of it. Its only own state is about the client connection's
 // events: whether the program itself is closing the connection (Qt's disconnected
 // signal is then ignored and the caller runs the handling itself), whether a start
 // is under way (an error reported inside connectToHost is a failed start), and the

@@ -70,11 +70,11 @@ public:
     virtual void setUdpPort(const QString &text) = 0;
 };
 
-// Where the binding state is kept and shown: btnActivate's caption and the panel.
+// Where the binding state is shown: btnActivate's caption and the panel. The state is
+// the bridge's; the view is told each change.
 class BindingView {
 public:
     virtual ~BindingView() = default;
-    virtual bool bound() const = 0;
     virtual void ShowBoundState() = 0;
     virtual void ShowUnboundState() = 0;
     // Told after ShowUnboundState when the client role's server ended the connection.

@@ -30,7 +30,7 @@ public:
 class PlainBindingView : public BindingView {
 public:
     enum class Shown { Nothing, Bound, Unbound, Disconnected };
-    bool bound() const override { return m_bound; }
+    bool bound() const { return m_bound; }
     void ShowBoundState() override { show(true, Shown::Bound); }
     void ShowUnboundState() override { show(false, Shown::Unbound); }
     void showDisconnected() override { show(false, Shown::Disconnected); }

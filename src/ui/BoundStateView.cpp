@@ -19,11 +19,6 @@ const QString kServerCaption = Captions::kCaption + QStringLiteral("——TCP服
 const QString kClientCaption = Captions::kCaption + QStringLiteral("——TCP客户端模式");
 } // namespace
 
-bool BoundStateView::bound() const
-{
-    return m_c.btnActivate->text() != Captions::kUnbound;
-}
-
 void BoundStateView::ShowBoundState()
 {
     for (QWidget *w :

@@ -9,8 +9,8 @@ class QWidget;
 class Shape;
 class TitledPanel;
 
-// The binding state as the window keeps and shows it: btnActivate's caption, the
-// lamps, the panel's title, the status text and the window caption.
+// The binding state as the window shows it: btnActivate's caption, the lamps, the
+// panel's title, the status text and the window caption.
 class BoundStateView : public BindingView {
 public:
     struct Controls : BindingEdits {
@@ -23,7 +23,6 @@ public:
 
     BoundStateView(const Controls &c, QWidget *form) : m_c(c), m_form(form) {}
 
-    bool bound() const override;
     void ShowBoundState() override;
     void ShowUnboundState() override;
     void showDisconnected() override;
