@@ -315,17 +315,21 @@ int64_t nowNs()
 
 // Device traffic: printable text in lines of 64 bytes with CR LF, no zero byte (a
 // pane cuts an arrival at its first zero, which would leave the display idle).
-// With --binary, a binary protocol's bytes instead: every value but zero, CR and LF,
-// so that a pane shown as text gets no line break to end a row at.
+// With --binary, a binary protocol's bytes instead: every value but CR and LF, so that
+// a pane shown as text gets no line break to end a row at (and cuts each arrival at
+// its first zero, as it does).
 bool g_binary = false;
 
 void fillText(char *p, size_t n)
 {
     if (g_binary) {
-        unsigned char b = 1;
-        for (size_t i = 0; i < n; ++i, ++b) {
-            while (b == 0 || b == '\r' || b == '\n')
-                ++b;
+        uint32_t x = 12345; // the same bytes every run
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char b;
+            do {
+                x = x * 1664525u + 1013904223u;
+                b = static_cast<unsigned char>(x >> 24);
+            } while (b == '\r' || b == '\n');
             p[i] = char(b);
         }
         return;
