@@ -69,10 +69,11 @@ QString BridgeService::status() const
 void BridgeService::report(bool last)
 {
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    const qint64 tcpIn = m_bridge->counters().value(Counter::TcpIn);
-    const qint64 tcpOut = m_bridge->counters().value(Counter::TcpOut);
-    const qint64 udpIn = m_bridge->counters().value(Counter::UdpIn);
-    const qint64 udpOut = m_bridge->counters().value(Counter::UdpOut);
+    const Counters &counts = m_bridge->counters();
+    const qint64 tcpIn = counts.value(Counter::TcpIn);
+    const qint64 tcpOut = counts.value(Counter::TcpOut);
+    const qint64 udpIn = counts.value(Counter::UdpIn);
+    const qint64 udpOut = counts.value(Counter::UdpOut);
     QByteArray line;
     if (m_config.json) {
         const QJsonObject o{{"time", time},      {"tcp_in", tcpIn},

@@ -21,8 +21,7 @@ public:
     // Where the count is kept from now on: read for the text, written by setText.
     void setSource(std::function<qint64()> read, std::function<void(qint64)> write);
     qint64 value() const { return m_read ? m_read() : m_count; }
-    // The count may have changed: the caption follows within a frame, or now.
-    void changed();
+    // The caption shows the count now.
     void refresh();
 
     QSize sizeHint() const override;
@@ -31,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The caption follows within a frame.
+    void changed();
+
     std::function<qint64()> m_read;
     std::function<void(qint64)> m_write;
     qint64 m_count = 0;

@@ -12,9 +12,9 @@
 class Alerts;
 class Binding;
 class BindingView;
-class ListedClients;
 class ClientTable;
 class CountedAlerts;
+class ListedClients;
 class Outlet;
 class RelayEngine;
 class ServerClients;

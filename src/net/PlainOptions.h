@@ -3,8 +3,6 @@
 #include "net/BridgeSettings.h"
 #include "net/Options.h"
 
-#include <QStringList>
-
 // The bridge's settings as the core reads them, answered from the value it holds.
 class PlainOptions : public ForwardOptions, public UdpDestination, public BindingOptions {
 public:
