@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -235,13 +236,20 @@ private slots:
     void everyWorkableElementHasAName();
 };
 
-void TestWindowActions::everyWayRunsTheHandlerOnce_data()
+// A row per case and way, "<case> by <way>": the case's index and the way.
+template <class Case>
+void addRowsByWay(const QList<Case> &cases, std::initializer_list<const char *> ways)
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("way");
-    for (int i = 0; i < handlerCases().size(); ++i)
-        for (const char *way : {"accessibility action", "mouse", "space key"})
-            QTest::addRow("%s by %s", handlerCases()[i].name, way) << i << QString::fromLatin1(way);
+    for (int i = 0; i < cases.size(); ++i)
+        for (const char *way : ways)
+            QTest::addRow("%s by %s", cases[i].name, way) << i << QString::fromLatin1(way);
+}
+
+void TestWindowActions::everyWayRunsTheHandlerOnce_data()
+{
+    addRowsByWay(handlerCases(), {"accessibility action", "mouse", "space key"});
 }
 
 void TestWindowActions::everyWayRunsTheHandlerOnce()
@@ -319,11 +327,7 @@ const QList<SettingCase> &settingCases()
 
 void TestWindowActions::bridgeSeesTheControlsEveryWay_data()
 {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("way");
-    for (int i = 0; i < settingCases().size(); ++i)
-        for (const char *way : {"accessibility action", "mouse", "assignment"})
-            QTest::addRow("%s by %s", settingCases()[i].name, way) << i << QString::fromLatin1(way);
+    addRowsByWay(settingCases(), {"accessibility action", "mouse", "assignment"});
 }
 
 // The bridge holds its settings; what a control shows reaches it however the control
