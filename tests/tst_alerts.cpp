@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -27,6 +28,7 @@ class TestAlerts : public QObject {
 private slots:
     void okButtonReadsChinese();
     void sameTextDoesNotNest();
+    void shownBoxDoesNotWait();
 };
 
 void TestAlerts::okButtonReadsChinese()
@@ -76,6 +78,33 @@ void TestAlerts::sameTextDoesNotNest()
     });
     alerts.warning(QStringLiteral("数据发往UDP网络失败"));
     QVERIFY(shownAgain);
+}
+
+void TestAlerts::shownBoxDoesNotWait()
+{
+    // A box shown for the bridge returns at once, with no loop of its own; what waits
+    // for it runs once, when the user closes it.
+    int closed = 0;
+    auto alerts = std::make_unique<MessageBoxAlerts>(nullptr);
+    const QString text = QStringLiteral("转发到已连接的TCP客户端失败");
+    QVERIFY(!alerts->show(Alerts::Kind::Warning, text, [&] { ++closed; }));
+    QTRY_COMPARE(openBoxes().size(), 1);
+    QCOMPARE(openBoxes()[0]->text(), text);
+    QCOMPARE(openBoxes()[0]->windowTitle(), QStringLiteral("警告"));
+    // The same text again while it is open: nothing to wait for, no second box.
+    QVERIFY(alerts->show(Alerts::Kind::Warning, text, [&] { closed += 100; }));
+    QCOMPARE(openBoxes().size(), 1);
+    QCOMPARE(closed, 0);
+    openBoxes()[0]->button(QMessageBox::Ok)->click();
+    QCOMPARE(closed, 1);
+    QTRY_VERIFY(openBoxes().isEmpty());
+
+    // Boxes open when the window goes are closed without running what waited.
+    QVERIFY(!alerts->show(Alerts::Kind::Information, text, [&] { closed += 10; }));
+    QTRY_COMPARE(openBoxes().size(), 1);
+    alerts.reset();
+    QVERIFY(openBoxes().isEmpty());
+    QCOMPARE(closed, 1);
 }
 
 LARKSPAN_WIDGET_TEST_MAIN(TestAlerts)

@@ -153,5 +153,5 @@ void Capture::failed(const QString &message)
         m_inSession = false;
         emit changed();
     }
-    m_alerts.warning(message);
+    m_alerts.show(Alerts::Kind::Warning, message, [] {}); // nothing waits for it
 }

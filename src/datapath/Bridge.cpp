@@ -58,8 +58,7 @@ private:
 };
 
 Bridge::Bridge(const Host &host, QObject *parent)
-    : QObject(parent), m_settings(std::make_unique<HeldSettings>(*this)),
-      m_alerts(std::make_unique<CountedAlerts>(*host.alerts)),
+    : QObject(parent), m_settings(std::make_unique<HeldSettings>(*this)), m_alerts(host.alerts),
       m_traffic(std::make_unique<Traffic>()), m_table(std::make_unique<ClientTable>())
 {
     m_endpoints.TCPServer = new QTcpServer(this);
@@ -95,7 +94,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     binding.list = m_list;
     binding.clients = m_clients;
     binding.udp = m_udp;
-    binding.alerts = m_alerts.get();
+    binding.alerts = m_alerts;
     binding.traffic = m_traffic.get();
     m_binding = new Binding(binding, m_endpoints, this);
 
@@ -106,7 +105,7 @@ Bridge::Bridge(const Host &host, QObject *parent)
     relay.outlet = m_outlet.get();
     relay.udp = m_udp;
     relay.traffic = m_traffic.get();
-    relay.alerts = m_alerts.get();
+    relay.alerts = m_alerts;
     m_relay = new RelayEngine(relay, m_endpoints, this);
 
     wire();

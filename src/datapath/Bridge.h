@@ -13,7 +13,6 @@ class Alerts;
 class Binding;
 class BindingView;
 class ClientTable;
-class CountedAlerts;
 class ListedClients;
 class Outlet;
 class RelayEngine;
@@ -62,9 +61,6 @@ public:
     Binding &binding() { return *m_binding; }
     Traffic &traffic() { return *m_traffic; }
     UdpListener &udpListener() { return *m_udp; }
-    // Every box of the bridge goes through this; a host's own boxes that may come
-    // inside the bridge's handling (a sink's) go through it too.
-    CountedAlerts &alerts() { return *m_alerts; }
 
     // The capture of the traffic, the last of the sinks. Started here, its first file
     // opens at once when bound (with the connections open now), else at the next bind.
@@ -85,7 +81,7 @@ private:
 
     Endpoints m_endpoints;
     std::unique_ptr<HeldSettings> m_settings;
-    std::unique_ptr<CountedAlerts> m_alerts;
+    Alerts *m_alerts; // the host's: shown without waiting, so the bridge goes on meanwhile
     std::unique_ptr<Traffic> m_traffic;
     Counters m_counts;
     std::unique_ptr<TrafficCounters> m_counters;

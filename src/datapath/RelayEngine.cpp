@@ -57,6 +57,8 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
     // Each chunk of at most one datagram's size is one arrival. Arrivals bound for
     // the UDP side gather in the buffer and leave together; each is shown and counted
     // once its datagram's fate is known, so a box still comes right after its own.
+    if (waitsForBox(socket))
+        return; // read on once its box is closed
     QPointer<QTcpSocket> guard(socket);
     const Connection path = Traffic::connectionOf(socket);
     std::array<QByteArrayView, kBatch> batch;
@@ -89,10 +91,11 @@ void RelayEngine::readTcp(QTcpSocket *socket, Role role)
             }
         }
         if (pending > 0) {
-            const std::optional<int> held = forwardBatch(socket, path, batch.data(), pending);
+            const std::optional<int> held = forwardBatch(socket, role, path, batch.data(), pending);
             pending = 0;
             if (held) {
-                // A box was open: the route, the selection and the socket may differ now.
+                if (!guard || waitsForBox(socket))
+                    break; // its box is open: the rest is read once it is closed
                 n -= *held;
                 routed = false;
                 waiting = -1;
@@ -182,9 +185,9 @@ qint64 RelayEngine::takeArrival(QTcpSocket *socket, char *into, qint64 &waiting)
 {
     if (!m_held.isEmpty()) {
         const auto it = m_held.find(socket);
-        if (it != m_held.end()) {
+        if (it != m_held.end() && !it->chunks.isEmpty()) {
             const QByteArray chunk = it->chunks.takeFirst();
-            if (it->chunks.isEmpty())
+            if (it->chunks.isEmpty() && !it->waitsForBox)
                 release(socket);
             std::memcpy(into, chunk.constData(), size_t(chunk.size()));
             return chunk.size();
@@ -198,7 +201,7 @@ void RelayEngine::tcpArrival(QByteArrayView chunk, const Connection &path)
     m_p.traffic->tell(Direction::In, Side::Tcp, Cause::Arrival, path, chunk);
 }
 
-std::optional<int> RelayEngine::forwardBatch(QTcpSocket *socket, const Connection &path,
+std::optional<int> RelayEngine::forwardBatch(QTcpSocket *socket, Role role, const Connection &path,
                                              const QByteArrayView *batch, int count)
 {
     const int sent = m_p.outlet->sendUdp(batch, count, Cause::Relayed);
@@ -208,18 +211,38 @@ std::optional<int> RelayEngine::forwardBatch(QTcpSocket *socket, const Connectio
     if (!m_udpFailing)
         return std::nullopt;
     tcpArrival(batch[sent], path);
-    // The rest waits, as unread data would, while the box is open; the buffer may be
-    // reused meanwhile.
+    // The rest waits, as unread data would, while the box is open; the buffer is
+    // another connection's meanwhile.
     const int held = count - sent - 1;
-    hold(socket, batch + sent + 1, held);
-    m_p.alerts->warning(Outlet::kUdpFailed);
+    const QPointer<RelayEngine> self(this);
+    const QPointer<QTcpSocket> guard(socket);
+    const bool answered =
+        m_p.alerts->show(Alerts::Kind::Warning, Outlet::kUdpFailed, [self, guard, role] {
+            if (!self || !guard)
+                return;
+            const auto it = self->m_held.find(guard);
+            if (it == self->m_held.end())
+                return; // closed meanwhile
+            it->waitsForBox = false;
+            if (it->chunks.isEmpty())
+                self->release(guard);
+            self->readTcp(guard, role);
+        });
+    if (held > 0 || !answered)
+        hold(socket, batch + sent + 1, held).waitsForBox = !answered;
     return held;
 }
 
-void RelayEngine::hold(QTcpSocket *socket, const QByteArrayView *chunks, int count)
+bool RelayEngine::waitsForBox(const QTcpSocket *socket) const
 {
-    if (count == 0)
-        return;
+    if (m_held.isEmpty())
+        return false;
+    const auto it = m_held.constFind(socket);
+    return it != m_held.cend() && it->waitsForBox;
+}
+
+RelayEngine::Held &RelayEngine::hold(QTcpSocket *socket, const QByteArrayView *chunks, int count)
+{
     auto it = m_held.find(socket);
     if (it == m_held.end()) {
         it = m_held.insert(socket, Held{});
@@ -230,6 +253,7 @@ void RelayEngine::hold(QTcpSocket *socket, const QByteArrayView *chunks, int cou
     }
     for (int i = count; i-- > 0;)
         it->chunks.prepend(chunks[i].toByteArray());
+    return *it;
 }
 
 void RelayEngine::release(const QTcpSocket *socket)
@@ -244,16 +268,22 @@ void RelayEngine::release(const QTcpSocket *socket)
 
 void RelayEngine::IdUDPServerUDPRead()
 {
-    // A batch of datagrams at a time, each handled to its end before the next; while a
-    // handler waits on a message box the rest of the batch waits here, and what has
-    // not been taken stays in the kernel's buffer.
+    // A batch of datagrams at a time, each handled to its end before the next. When a
+    // datagram's handling shows a box, the rest of the batch waits here, and what has
+    // not been taken stays in the system's buffer, until the box is closed.
     UdpListener &udp = *m_p.udp;
     const quint64 session = udp.session();
+    if (m_udpWaitsForBox == session)
+        return;
+    m_udpWaitsForBox.reset();
     udp.setAnnouncing(false);
     m_udpTargetKnown = false;
-    const Address4 local = udp.local();
+    if (m_udpTakenIn != session)
+        m_udpNext = m_udpTaken = 0; // what a closed listener held is gone with it
+    int n = 0;
+    bool goesOn = handleTaken(session, n);
     bool behind = false;
-    for (int n = 0; n < kArrivalsPerTurn && udp.session() == session;) {
+    while (goesOn && n < kArrivalsPerTurn && udp.session() == session) {
         // Datagrams wait in the system's buffer while a sink catches up, as long as the
         // buffer has plenty of room: a sender that waits for answers slows down and
         // nothing is lost, while a flood is read on (what the sink cannot take it
@@ -262,20 +292,16 @@ void RelayEngine::IdUDPServerUDPRead()
         if (behind)
             break;
         const int wanted = std::min(kBatch, kArrivalsPerTurn - n);
-        const int taken = udp.receive(m_udpIn.data(), wanted);
-        // A box may close the listener; what it held is gone with it.
-        for (int i = 0; i < taken && udp.session() == session; ++i, ++n) {
-            const SocketCalls::InDatagram &d = m_udpIn[i];
-            if (d.cut || d.size > kMaxArrival)
-                continue; // too large for the listener: dropped unseen
-            datagram(QByteArrayView(d.data, d.size), {local, {d.fromAddress, d.fromPort}});
-        }
-        if (taken < wanted)
+        m_udpTaken = udp.receive(m_udpIn.data(), wanted);
+        m_udpNext = 0;
+        m_udpTakenIn = session;
+        goesOn = handleTaken(session, n);
+        if (m_udpTaken < wanted)
             break; // nothing more for now
     }
     flushTcp();
-    if (udp.session() != session)
-        return;
+    if (udp.session() != session || !goesOn)
+        return; // closed, or announcements stay off until the box is closed
     if (behind) {
         m_udpWaitsForRoom = true;
         startLookingForRoom();
@@ -283,6 +309,35 @@ void RelayEngine::IdUDPServerUDPRead()
     }
     // More left after this turn: the level-triggered notifier calls again.
     udp.setAnnouncing(true);
+}
+
+bool RelayEngine::handleTaken(quint64 session, int &handled)
+{
+    const Address4 local = m_p.udp->local();
+    while (m_udpNext < m_udpTaken && m_p.udp->session() == session) {
+        const SocketCalls::InDatagram &d = m_udpIn[m_udpNext++];
+        ++handled;
+        if (d.cut || d.size > kMaxArrival)
+            continue; // too large for the listener: dropped unseen
+        if (!datagram(QByteArrayView(d.data, d.size), {local, {d.fromAddress, d.fromPort}}))
+            return false;
+    }
+    return true;
+}
+
+bool RelayEngine::udpBox(const QString &text)
+{
+    const quint64 session = m_p.udp->session();
+    const QPointer<RelayEngine> self(this);
+    if (m_p.alerts->show(Alerts::Kind::Warning, text, [self, session] {
+            if (self && self->m_udpWaitsForBox == session && self->m_p.udp->session() == session) {
+                self->m_udpWaitsForBox.reset();
+                self->IdUDPServerUDPRead();
+            }
+        }))
+        return true;
+    m_udpWaitsForBox = session;
+    return false;
 }
 
 void RelayEngine::flushTcp()
@@ -300,15 +355,14 @@ void RelayEngine::flushTcp()
 
 std::optional<int> RelayEngine::udpTarget()
 {
-    if (!m_udpTargetKnown || m_udpTargetBoxes != m_p.alerts->count()) {
+    if (!m_udpTargetKnown) {
         m_udpTarget = m_p.outlet->selectedRecord();
-        m_udpTargetBoxes = m_p.alerts->count();
         m_udpTargetKnown = true;
     }
     return m_udpTarget;
 }
 
-void RelayEngine::datagram(QByteArrayView data, const Connection &path)
+bool RelayEngine::datagram(QByteArrayView data, const Connection &path)
 {
     m_p.traffic->tell(Direction::In, Side::Udp, Cause::Arrival, path, data);
 
@@ -325,9 +379,10 @@ void RelayEngine::datagram(QByteArrayView data, const Connection &path)
             break;
         }
         if (!written)
-            m_p.alerts->warning(kClientsFailed);
+            return udpBox(kClientsFailed);
     }
     if (m_p.options->role() == Role::Client && !m_p.options->clientIO(ClientIO::NoForwardToTcp) &&
         !m_p.outlet->writeToServer(data, Cause::Relayed))
-        m_p.alerts->warning(kServerFailed);
+        return udpBox(kServerFailed);
+    return true;
 }

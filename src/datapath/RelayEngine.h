@@ -15,7 +15,7 @@
 
 class ClientList;
 class ClientTable;
-class CountedAlerts;
+class Alerts;
 class ForwardOptions;
 class Outlet;
 class QTcpSocket;
@@ -26,6 +26,9 @@ class UdpListener;
 // other side. A datagram is told, then written to the TCP side. TCP arrivals bound for
 // the UDP side leave first, a batch in one call, and each is told once its datagram
 // has left (or failed), so that a failure's box still follows its own arrival.
+//
+// A box never holds the engine: the handler that showed it waits (that connection's
+// reading, or the UDP listener's) until it is closed, and everything else goes on.
 class RelayEngine : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +39,7 @@ public:
         Outlet *outlet = nullptr;
         UdpListener *udp = nullptr;
         Traffic *traffic = nullptr;
-        CountedAlerts *alerts = nullptr;
+        Alerts *alerts = nullptr;
     };
 
     // The largest datagram the UDP side accepts, and the largest TCP chunk.
@@ -53,10 +56,12 @@ public:
     void sinkCaughtUp();
 
 private:
-    // Arrivals taken from a connection but not yet handled when a box opened; they
-    // come first on its next read, as Qt's buffer would give them.
+    // Arrivals taken from a connection but not yet handled when its box came; they
+    // come first on its next read, as Qt's buffer would give them. The connection is
+    // not read while its box is open.
     struct Held {
         QList<QByteArray> chunks;
+        bool waitsForBox = false;
         QMetaObject::Connection closed, gone;
     };
 
@@ -68,14 +73,19 @@ private:
     bool forwardsToUdp(QTcpSocket *socket, Role role);
     qint64 takeArrival(QTcpSocket *socket, char *into, qint64 &waiting);
     void tcpArrival(QByteArrayView chunk, const Connection &path);
-    // None when every arrival left; else the box was shown and this many wait for the
-    // next read.
-    std::optional<int> forwardBatch(QTcpSocket *socket, const Connection &path,
+    // None when every arrival left; else the box came and this many wait for the
+    // next read (once the box is closed, if the connection waits for it).
+    std::optional<int> forwardBatch(QTcpSocket *socket, Role role, const Connection &path,
                                     const QByteArrayView *batch, int count);
-    void hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
+    Held &hold(QTcpSocket *socket, const QByteArrayView *chunks, int count);
     void release(const QTcpSocket *socket);
-    void datagram(QByteArrayView data, const Connection &path);
-    // The record of the selected client, looked up again after any box.
+    bool waitsForBox(const QTcpSocket *socket) const;
+    // The datagrams taken and not yet handled; false when one's box is open.
+    bool handleTaken(quint64 session, int &handled);
+    // False when its box is open: the listener waits for it.
+    bool datagram(QByteArrayView data, const Connection &path);
+    bool udpBox(const QString &text);
+    // The record of the selected client, looked up once a read turn.
     std::optional<int> udpTarget();
     void flushTcp();
 
@@ -99,9 +109,15 @@ private:
     // After a datagram failed, arrivals go one at a time until one leaves again, so
     // that nothing is read ahead of the boxes a bad destination brings.
     bool m_udpFailing = false;
-    // The record of the selected client, looked up once a read turn and again after
-    // a box (while a box is open the selection and the clients may change).
+    // Datagrams taken in one call and not yet handled when a box came: the rest of
+    // the batch follows once it is closed, if the listener's session is still the one.
+    int m_udpNext = 0;
+    int m_udpTaken = 0;
+    quint64 m_udpTakenIn = 0;
+    // The session whose reading waits for a box.
+    std::optional<quint64> m_udpWaitsForBox;
+    // The record of the selected client, looked up once a read turn (a box ends the
+    // turn: the selection and the clients may change while it is open).
     bool m_udpTargetKnown = false;
     std::optional<int> m_udpTarget;
-    quint64 m_udpTargetBoxes = 0;
 };

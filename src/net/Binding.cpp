@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 const QString Binding::kCannotConnect =
     QStringLiteral("无法连接到服务器，请检查远程IP和端口号设置是否正确");
@@ -37,9 +38,8 @@ void Binding::bind()
     if (!m_p.udp->isOpen()) {
         const std::optional<quint16> udpPort = parsePort(options.udpPort());
         if (!udpPort || !m_p.udp->open(options.listenAddress(), *udpPort)) {
-            m_p.alerts->warning(options.udpPort() +
-                                QStringLiteral("号UDP端口无法打开，可能已经被占用"));
-            view.ShowUnboundState();
+            warnThen(options.udpPort() + QStringLiteral("号UDP端口无法打开，可能已经被占用"),
+                     [this] { m_p.view->ShowUnboundState(); });
             return;
         }
     }
@@ -49,9 +49,10 @@ void Binding::bind()
         QTcpServer *server = m_endpoints.TCPServer;
         server->setListenBacklogSize(kListenBacklog);
         if (!tcpPort || !server->listen(options.listenAddress(), *tcpPort)) {
-            m_p.alerts->warning(options.tcpPort() + QStringLiteral("端口已经被占用"));
-            m_p.udp->close();
-            view.ShowUnboundState();
+            warnThen(options.tcpPort() + QStringLiteral("端口已经被占用"), [this] {
+                m_p.udp->close();
+                m_p.view->ShowUnboundState();
+            });
             return;
         }
     } else {
@@ -66,9 +67,10 @@ void Binding::bind()
         }
         if (!tcpPort || m_startFailed) {
             closeClient();
-            m_p.alerts->warning(kCannotConnect);
-            m_p.udp->close();
-            view.ShowUnboundState();
+            warnThen(kCannotConnect, [this] {
+                m_p.udp->close();
+                m_p.view->ShowUnboundState();
+            });
             return;
         }
     }
@@ -126,6 +128,10 @@ void Binding::TCPClientDisconnect()
 {
     if (m_closingClient)
         return; // the program is closing it; the caller decides what follows
+    if (m_errorBoxOpen) {
+        m_disconnectAfterBox = true; // comes after the error's handling, as it would
+        return;
+    }
     endClient(Lifecycle::PeerClosed);
     m_p.udp->close();
     m_p.view->ShowUnboundState();
@@ -147,14 +153,25 @@ void Binding::TCPClientError(QAbstractSocket::SocketError error)
         m_endpoints.TCPClient->bytesToWrite() == 0)
         return; // disconnected follows and is handled there
     endClient(Lifecycle::Aborted);
-    // The box comes first: data arriving while it is open is handled as if bound.
-    m_p.alerts->warning(kCannotConnect);
-    m_p.view->ShowUnboundState();
-    // The rest waits until this report has returned: the error may have come from a
-    // write inside the UDP read handler, and Qt's own code is still on the stack.
+    // Writes that find the connection stalled meanwhile find its failure handled.
     m_errorPending = true;
     m_pendingError = error;
-    QTimer::singleShot(0, this, &Binding::finishClientError);
+    // The box comes first: data arriving while it is open is handled as if bound.
+    m_errorBoxOpen = true;
+    warnThen(kCannotConnect, [this] {
+        m_errorBoxOpen = false;
+        m_p.view->ShowUnboundState();
+        // The rest waits until this report has returned: the error may have come from
+        // a write inside the UDP read handler, and Qt's own code is still on the stack.
+        QTimer::singleShot(0, this, &Binding::finishClientError);
+        if (std::exchange(m_disconnectAfterBox, false))
+            TCPClientDisconnect();
+    });
+}
+
+void Binding::warnThen(const QString &text, std::function<void()> after)
+{
+    showThen(*m_p.alerts, Alerts::Kind::Warning, text, this, std::move(after));
 }
 
 void Binding::TCPClientStalled()

@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 class Alerts;
@@ -67,6 +68,9 @@ private:
     // true when an established connection ended.
     bool closeClient(Lifecycle ending = Lifecycle::LocalClosed);
     void finishClientError();
+    // The box, then `after`: at once where nothing waits for the box, else once it is
+    // closed; the bridge goes on meanwhile.
+    void warnThen(const QString &text, std::function<void()> after);
     // Tells the end of the client role's connection, once.
     void endClient(Lifecycle ending);
 
@@ -77,6 +81,9 @@ private:
     bool m_starting = false;
     bool m_startFailed = false;
     bool m_errorPending = false;
+    // The client error's box is open; a disconnect meanwhile is handled after it.
+    bool m_errorBoxOpen = false;
+    bool m_disconnectAfterBox = false;
     QAbstractSocket::SocketError m_pendingError = QAbstractSocket::UnknownSocketError;
     // Qt forgets a closed socket's ends; its end is told by the ends it had.
     std::optional<Connection> m_clientPath;

@@ -1,37 +1,36 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
-// The message box component: modal, one OK button. The window's shows real boxes
-// (controls/MessageBoxAlerts.h); tests install a recording one.
+class QObject;
+
+// The message box component, one OK button. The window's shows real boxes
+// (controls/MessageBoxAlerts.h); the bridge without a window writes lines; tests
+// install a recording one.
 class Alerts {
 public:
+    enum class Kind { Warning, Information, Error };
+
     virtual ~Alerts() = default;
+    // Modal: returns once the box is closed. For the window's own handlers.
     virtual void warning(const QString &text) = 0;
     virtual void information(const QString &text) = 0;
     // The application's default error report: a box with the error's own text.
     virtual void error(const QString &text) = 0;
+
+    // The box without waiting for it, for a handler that must not hold whatever else
+    // runs meanwhile (the bridge's). True when there is nothing to wait for (a line
+    // written, a box recorded, or one of the same text already open): the caller goes
+    // on at once and `closed` never runs. False when `closed` runs later, on this
+    // thread, once the user has closed the box: the caller goes on there.
+    virtual bool show(Kind kind, const QString &text, std::function<void()> closed);
 };
 
-// Counts the boxes shown through it, so that a caller can tell whether a box, and
-// the event loop it runs, came between two points of its own.
-class CountedAlerts : public Alerts {
-public:
-    explicit CountedAlerts(Alerts &shown) : m_shown(shown) {}
-    void warning(const QString &text) override { counted(&Alerts::warning, text); }
-    void information(const QString &text) override { counted(&Alerts::information, text); }
-    void error(const QString &text) override { counted(&Alerts::error, text); }
-    quint64 count() const { return m_count; }
-
-private:
-    void counted(void (Alerts::*show)(const QString &), const QString &text)
-    {
-        ++m_count;
-        (m_shown.*show)(text);
-    }
-    Alerts &m_shown;
-    quint64 m_count = 0;
-};
+// `after` follows the box: at once when nothing waits for it, else once it is closed,
+// and then only while `context` lives.
+void showThen(Alerts &alerts, Alerts::Kind kind, const QString &text, const QObject *context,
+              std::function<void()> after);
 
 // Qt's own Chinese translation, so that message boxes read "确定". False when the
 // translation is not installed.

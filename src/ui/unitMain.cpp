@@ -99,8 +99,7 @@ TfrmMain::TfrmMain(Alerts *alerts, QWidget *parent) : QWidget(parent), m_alerts(
     new ClientListBox(m_c.lbTCPClient, m_bridge->clientList());
     m_counters = std::make_unique<CounterLabels>(Rooms::counterLabels(m_c), *m_bridge);
 
-    // The window's boxes go where the bridge's go, so that the bridge knows of every box.
-    Alerts &boxes = m_bridge->alerts();
+    Alerts &boxes = *m_alerts;
     m_bindingPanel = new BindingPanel(
         Rooms::bindingPanel(m_c), m_bridge->binding(), boxes, *m_store,
         [this] { return m_copyNumber; }, this);
@@ -189,7 +188,7 @@ void TfrmMain::wire()
     connect(m_c.miDisconnect, &QAction::triggered, clients, &ServerClients::miDisconnectClick);
     connect(m_c.miSelectConnect, &QAction::triggered, clients,
             &ServerClients::miSelectConnectClick);
-    m_paneDisplay->warnWhenTrimmed(m_bridge->alerts());
+    m_paneDisplay->warnWhenTrimmed(*m_alerts);
 
     for (int k = 1; k <= MainControls::kEntries; ++k) {
         connect(m_c.edt[k - 1], &QLineEdit::textChanged, m_sendList,

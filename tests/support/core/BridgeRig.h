@@ -17,13 +17,25 @@
 #include <memory>
 #include <vector>
 
-// Boxes recorded as their texts.
+// Boxes recorded as their texts. With holdBoxes set, a box shown without waiting stays
+// open, as the window's does, until the test closes it; one of a text already open is
+// answered at once, as the window's is.
 class AlertTexts : public Alerts {
 public:
     void warning(const QString &text) override { texts << text; }
     void information(const QString &text) override { texts << text; }
     void error(const QString &text) override { texts << text; }
+    bool show(Kind kind, const QString &text, std::function<void()> closed) override;
     QStringList texts;
+
+    bool holdBoxes = false;
+    // The texts of the boxes open now, oldest first.
+    QStringList open() const;
+    // Closes the oldest box; what waited for it runs now.
+    void closeOldest();
+
+private:
+    QList<std::pair<QString, std::function<void()>>> m_open;
 };
 
 // Every event told, with a copy of its bytes.
