@@ -210,6 +210,68 @@ void switchForms(qsizetype size)
 
 } // namespace
 
+// The same binary arrivals (no CR, LF or zero: a binary protocol's bytes that the text
+// form shows whole) appended as text and in the hex display form, the event loop
+// turning every `turnEvery` arrivals and the pane painting as it does itself. A warm
+// pane has met every character once before (it measures each character's width the
+// first time it meets it), as a pane has after the first seconds of a flood.
+double binaryRun(const std::vector<QByteArray> &arrivals, bool hex, int turnEvery, bool warm)
+{
+    ReceivePane pane;
+    pane.resize(600, 400);
+    pane.show();
+    if (warm) {
+        for (const QByteArray &a : arrivals)
+            hex ? pane.appendHexDisplay(a) : pane.appendBytes(a, true);
+        pane.lineCount(); // the rows found to the end, every width measured
+        pane.clear();
+    }
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kAppends; ++i) {
+        const QByteArray &a = arrivals[size_t(i) % arrivals.size()];
+        hex ? pane.appendHexDisplay(a) : pane.appendBytes(a, true);
+        if ((i + 1) % turnEvery == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    pane.viewport()->repaint();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void binary()
+{
+    QByteArray payload = payloadOf(qsizetype(kAppends) * kArrival);
+    for (char &c : payload) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = char(0xA5);
+    }
+    std::vector<QByteArray> arrivals;
+    for (qsizetype i = 0; i + kArrival <= payload.size(); i += kArrival)
+        arrivals.push_back(payload.mid(i, kArrival));
+    std::printf("%d binary arrivals of %d B (no CR, LF or zero) into an empty pane of 600x400; "
+                "median (and best) of %d runs, interleaved\n\n",
+                kAppends, kArrival, kRounds);
+    std::printf("| pane | event loop turns | text | hex display | text / hex |\n"
+                "|---|---|---|---|---|\n");
+    for (bool warm : {false, true}) {
+        for (int turnEvery : {1, 16, kAppends + 1}) {
+            std::vector<double> text, hex;
+            for (int r = 0; r < kRounds; ++r) {
+                text.push_back(binaryRun(arrivals, false, turnEvery, warm));
+                hex.push_back(binaryRun(arrivals, true, turnEvery, warm));
+            }
+            const char *turns = turnEvery == 1    ? "every arrival"
+                                : turnEvery == 16 ? "every 16 arrivals"
+                                                  : "once at the end";
+            std::printf("| %s | %s | %.1f ms (%.1f) | %.1f ms (%.1f) | %.2fx |\n",
+                        warm ? "warm" : "new", turns, median(text) * 1e3, best(text) * 1e3,
+                        median(hex) * 1e3, best(hex) * 1e3, median(text) / median(hex));
+        }
+    }
+}
+
 int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -221,6 +283,11 @@ int main(int argc, char *argv[])
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     QApplication app(argc, argv);
+    // --binary: binary arrivals as text against the hex display form only.
+    if (argc > 1 && std::strcmp(argv[1], "--binary") == 0) {
+        binary();
+        return 0;
+    }
     // --fill: the flood past the limit and the form switch of a full pane only.
     if (argc > 1 && std::strcmp(argv[1], "--fill") == 0) {
         switchForms(qsizetype(256) << 20);

@@ -121,7 +121,7 @@ void TestBoxes::datagramWaitsForItsBox()
 
 void TestBoxes::clientErrorWaitsForItsBox()
 {
-    // The client role's connection fails under a relayed write: while its box is open
+    // The client role's connection fails under a write: while its box is open
     // the bridge is still bound and handles what arrives; once closed, it is unbound
     // and the end of the connection is shown last.
     BridgeRig rig;
@@ -131,14 +131,15 @@ void TestBoxes::clientErrorWaitsForItsBox()
     QVERIFY2(far, rig.failure());
     QVERIFY(SocketOptions::resetOnClose(far->socketDescriptor()));
     far->abort();
+    // Written before the reset is read, which would end the connection without a box.
+    rig.bridge->endpoints().TCPClient->write("payload");
 
-    QVERIFY2(rig.sendDatagram("x"), rig.failure());
     QTRY_COMPARE(rig.alerts.open(), QStringList{Binding::kCannotConnect});
     QTest::qWait(50); // the connection's own end meanwhile
     QVERIFY(rig.bridge->bound());
     QCOMPARE(rig.view.shown(), PlainBindingView::Shown::Bound);
     QVERIFY2(rig.sendDatagram("y"), rig.failure());
-    QVERIFY2(rig.arrivals(Side::Udp, 2), rig.failure());
+    QVERIFY2(rig.arrivals(Side::Udp, 1), rig.failure());
 
     rig.alerts.closeOldest();
     QTRY_VERIFY(!rig.bridge->udpListener().isOpen());
