@@ -52,7 +52,7 @@ void TestBoxes::tcpArrivalWaitsForItsBox()
 
     a->write("a1");
     QVERIFY2(rig.arrivals(Side::Tcp, 1), rig.failure());
-    QTRY_COMPARE(rig.alerts.open(), QStringList{Outlet::kUdpFailed});
+    QTRY_COMPARE(rig.alerts.held.open(), QStringList{Outlet::kUdpFailed});
 
     // While a's box is open: a waits; b, whose failure has the same box, goes on; so
     // does the UDP side.
@@ -65,14 +65,14 @@ void TestBoxes::tcpArrivalWaitsForItsBox()
     QCOMPARE(receivedFrom(b, 2), QByteArray("u1"));
     QVERIFY(staysAt(rig, Side::Tcp, 2));
     QCOMPARE(bytesOf(rig.log.of(Direction::In, Side::Tcp)), (QList<QByteArray>{"a1", "b1"}));
-    QCOMPARE(rig.alerts.open(), QStringList{Outlet::kUdpFailed});
+    QCOMPARE(rig.alerts.held.open(), QStringList{Outlet::kUdpFailed});
 
     // Closed: a's next arrival is read, nothing lost; it fails and boxes again.
-    rig.alerts.closeOldest();
+    rig.alerts.held.closeOldest();
     QVERIFY2(rig.arrivals(Side::Tcp, 3), rig.failure());
     QCOMPARE(rig.log.of(Direction::In, Side::Tcp).at(2).bytes, QByteArray("a2"));
     QCOMPARE(rig.log.of(Direction::In, Side::Tcp).at(2).connection.remote.port, a->localPort());
-    QTRY_COMPARE(rig.alerts.open(), QStringList{Outlet::kUdpFailed});
+    QTRY_COMPARE(rig.alerts.held.open(), QStringList{Outlet::kUdpFailed});
     QCOMPARE(rig.bridge->counters().value(Counter::TcpIn), 6);
     QCOMPARE(rig.bridge->counters().value(Counter::UdpOut), 0);
     QCOMPARE(rig.bridge->counters().value(Counter::TcpOut), 4);
@@ -100,7 +100,7 @@ void TestBoxes::datagramWaitsForItsBox()
     for (const QByteArray &d : sent)
         QVERIFY2(rig.sendDatagram(d), rig.failure());
     QVERIFY2(rig.arrivals(Side::Udp, 1), rig.failure());
-    QTRY_COMPARE(rig.alerts.open(), QStringList{kClientsFailed});
+    QTRY_COMPARE(rig.alerts.held.open(), QStringList{kClientsFailed});
     QVERIFY(staysAt(rig, Side::Udp, 1));
 
     alive->write("b1");
@@ -108,9 +108,9 @@ void TestBoxes::datagramWaitsForItsBox()
 
     // Each close lets the next datagram through, in order; each boxes again.
     for (int n = 2; n <= sent.size(); ++n) {
-        rig.alerts.closeOldest();
+        rig.alerts.held.closeOldest();
         QVERIFY2(rig.arrivals(Side::Udp, n), rig.failure());
-        QTRY_COMPARE(rig.alerts.open(), QStringList{kClientsFailed});
+        QTRY_COMPARE(rig.alerts.held.open(), QStringList{kClientsFailed});
         QVERIFY(staysAt(rig, Side::Udp, n));
     }
     QCOMPARE(bytesOf(rig.log.of(Direction::In, Side::Udp)), sent);
@@ -134,14 +134,14 @@ void TestBoxes::clientErrorWaitsForItsBox()
     // Written before the reset is read, which would end the connection without a box.
     rig.bridge->endpoints().TCPClient->write("payload");
 
-    QTRY_COMPARE(rig.alerts.open(), QStringList{Binding::kCannotConnect});
+    QTRY_COMPARE(rig.alerts.held.open(), QStringList{Binding::kCannotConnect});
     QTest::qWait(50); // the connection's own end meanwhile
     QVERIFY(rig.bridge->bound());
     QCOMPARE(rig.view.shown(), PlainBindingView::Shown::Bound);
     QVERIFY2(rig.sendDatagram("y"), rig.failure());
     QVERIFY2(rig.arrivals(Side::Udp, 1), rig.failure());
 
-    rig.alerts.closeOldest();
+    rig.alerts.held.closeOldest();
     QTRY_VERIFY(!rig.bridge->udpListener().isOpen());
     QCOMPARE(rig.view.shown(), PlainBindingView::Shown::Disconnected);
     QVERIFY(!rig.bridge->bound());

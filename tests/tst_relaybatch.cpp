@@ -12,10 +12,12 @@
 #include "ui/PaneDisplay.h"
 #include "ui/unitMain.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMutex>
 #include <QNetworkDatagram>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -121,6 +123,7 @@ private slots:
     void tcpFloodLeavesAsDatagramsInOrder();
     void failingDestinationBoxesEachArrival_data();
     void failingDestinationBoxesEachArrival();
+    void boxHoldsOnlyItsConnection();
     void datagramsQueuedBeforeATurnKeepTheirOrder();
     void oversizedDatagramsAmidABatchAreDropped();
     void failedWritesBoxEachDatagramOfABatch();
@@ -207,6 +210,40 @@ void TestRelayBatch::failingDestinationBoxesEachArrival()
     peer->write("again");
     QCOMPARE(rig.datagram(), QByteArray("again"));
     QCOMPARE(counter(rig.c.lbUDPTX), 5);
+}
+
+void TestRelayBatch::boxHoldsOnlyItsConnection()
+{
+    // While the box of one connection's failed forward is open, the window goes on:
+    // the other client's arrivals are shown and counted and auto send keeps sending;
+    // the held connection's bytes follow, in order, once the box is closed.
+    WindowRig rig;
+    rig.alerts.holdBoxes = true;
+    QVERIFY2(rig.readyToSend(1), rig.failure()); // sends go to the TCP side only
+    QTcpSocket *a = rig.addClient();
+    QTcpSocket *b = rig.addClient();
+    QVERIFY2(a && b, rig.failure());
+    rig.c.edtUDPRemoteIP->setText(QStringLiteral("255.255.255.255")); // refused
+    a->write("a1|");
+    QTRY_COMPARE(rig.alerts.held.open(), QStringList{Outlet::kUdpFailed});
+    a->write("a2|");
+    a->flush();
+    b->write("b1|");
+    QTRY_COMPARE(counter(rig.c.lbRX), 6);
+    rig.c.mmSendData->setPlainText(QStringLiteral("tick"));
+    rig.c.edtTimer->setText(QStringLiteral("20"));
+    rig.c.cbAutoSend->click();
+    QByteArray atA; // the sends reach the held connection's peer too
+    QTRY_VERIFY((atA += a->readAll()).startsWith("ticktick"));
+    rig.c.cbAutoSend->click();
+    QCOMPARE(counter(rig.c.lbRX), 6);
+    QVERIFY(rig.c.mmReceive->bytes() == "a1|b1|");
+
+    rig.alerts.held.closeOldest();
+    QTRY_COMPARE(counter(rig.c.lbRX), 9);
+    QVERIFY(rig.c.mmReceive->bytes() == "a1|b1|a2|");
+    QCOMPARE(rig.alerts.held.open(), QStringList{Outlet::kUdpFailed});
+    QCOMPARE(counter(rig.c.lbUDPTX), 0);
 }
 
 void TestRelayBatch::datagramsQueuedBeforeATurnKeepTheirOrder()

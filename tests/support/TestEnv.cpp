@@ -69,6 +69,17 @@ void RecordingAlerts::record(const QString &kind, const QString &text)
         onBox();
 }
 
+bool RecordingAlerts::show(Kind kind, const QString &text, std::function<void()> closed)
+{
+    if (!holdBoxes)
+        return Alerts::show(kind, text, std::move(closed));
+    record(kind == Kind::Warning       ? "warning"
+           : kind == Kind::Information ? "information"
+                                       : "error",
+           text);
+    return held.show(text, std::move(closed));
+}
+
 QStringList RecordingAlerts::texts() const
 {
     QStringList out;

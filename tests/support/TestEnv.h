@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Alerts.h"
+#include "support/core/HeldBoxes.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -44,6 +45,8 @@ public:
     void warning(const QString &text) override { record("warning", text); }
     void information(const QString &text) override { record("information", text); }
     void error(const QString &text) override { record("error", text); }
+    // Recorded as the others; with holdBoxes set, held open until the test closes it.
+    bool show(Kind kind, const QString &text, std::function<void()> closed) override;
 
     QStringList texts() const;
     QList<Message> messages;
@@ -54,6 +57,8 @@ public:
     // When set, runs as each box is shown, after it is recorded: to note what the
     // window shows at that moment.
     std::function<void()> onBox;
+    bool holdBoxes = false;
+    HeldBoxes held;
 
 private:
     void record(const QString &kind, const QString &text);

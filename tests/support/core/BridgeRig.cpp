@@ -140,24 +140,5 @@ bool AlertTexts::show(Kind kind, const QString &text, std::function<void()> clos
     if (!holdBoxes)
         return Alerts::show(kind, text, std::move(closed));
     texts << text;
-    if (open().contains(text))
-        return true;
-    m_open.append({text, std::move(closed)});
-    return false;
-}
-
-QStringList AlertTexts::open() const
-{
-    QStringList texts;
-    for (const auto &box : m_open)
-        texts << box.first;
-    return texts;
-}
-
-void AlertTexts::closeOldest()
-{
-    if (m_open.isEmpty())
-        return;
-    const std::function<void()> closed = m_open.takeFirst().second;
-    closed();
+    return held.show(text, std::move(closed));
 }

@@ -6,6 +6,7 @@
 #include "net/Traffic.h"
 #include "net/TrafficCounters.h"
 #include "platform/Alerts.h"
+#include "support/core/HeldBoxes.h"
 #include "support/core/Peers.h"
 
 #include <QByteArray>
@@ -17,9 +18,8 @@
 #include <memory>
 #include <vector>
 
-// Boxes recorded as their texts. With holdBoxes set, a box shown without waiting stays
-// open, as the window's does, until the test closes it; one of a text already open is
-// answered at once, as the window's is.
+// Boxes recorded as their texts; with holdBoxes set, a box shown without waiting
+// stays open until the test closes it (held).
 class AlertTexts : public Alerts {
 public:
     void warning(const QString &text) override { texts << text; }
@@ -29,13 +29,7 @@ public:
     QStringList texts;
 
     bool holdBoxes = false;
-    // The texts of the boxes open now, oldest first.
-    QStringList open() const;
-    // Closes the oldest box; what waited for it runs now.
-    void closeOldest();
-
-private:
-    QList<std::pair<QString, std::function<void()>>> m_open;
+    HeldBoxes held;
 };
 
 // Every event told, with a copy of its bytes.
