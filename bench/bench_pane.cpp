@@ -253,6 +253,12 @@ void binary()
     std::printf("%d binary arrivals of %d B (no CR, LF or zero) into an empty pane of 600x400; "
                 "median (and best) of %d runs, interleaved\n\n",
                 kAppends, kArrival, kRounds);
+    // The first pane of the process also meets a font that has measured nothing yet.
+    const double firstText = binaryRun(arrivals, false, 16, false);
+    const double firstHex = binaryRun(arrivals, true, 16, false);
+    std::printf("first panes of the process, every 16 arrivals: text %.1f ms, hex display %.1f "
+                "ms\n\n",
+                firstText * 1e3, firstHex * 1e3);
     std::printf("| pane | event loop turns | text | hex display | text / hex |\n"
                 "|---|---|---|---|---|\n");
     for (bool warm : {false, true}) {

@@ -26,10 +26,7 @@ CharWidths unitWidths()
     std::array<qreal, 256> single{};
     for (int c = 0; c < 256; ++c)
         single[size_t(c)] = CharWidths::isControl(uchar(c)) ? 0 : 1;
-    return CharWidths(single, 8, [](uchar, float *row) {
-        for (int trail = 0x40; trail <= 0xFE; ++trail)
-            row[trail] = 2;
-    });
+    return CharWidths(single, 8, [](uchar, uchar) { return 2.0; });
 }
 
 // Records what the document tells, and cuts at row starts of its own rows.

@@ -1,6 +1,5 @@
 #include "bytes/Gbk.h"
 #include "bytes/HexCodec.h"
-#include "controls/pane/GbkMetrics.h"
 #include "controls/pane/ReceivePane.h"
 #include "controls/pane/ReceivePaneAccessible.h"
 #include "support/TestMain.h"
@@ -93,7 +92,6 @@ private slots:
     void setBytesReplacesExactly_data();
     void setBytesReplacesExactly();
     void gbkCharacterSplitAcrossArrivals();
-    void doubleByteWidthsAreTheFonts();
     void lineCount_data();
     void lineCount();
     void longWordWrapsAtWidth_data();
@@ -225,33 +223,6 @@ void TestReceivePane::gbkCharacterSplitAcrossArrivals()
     QCOMPARE(pane->lineText(0), QStringLiteral("A科B"));
     pane->selectAll();
     QCOMPARE(pane->selectedText(), QStringLiteral("A科B"));
-}
-
-void TestReceivePane::doubleByteWidthsAreTheFonts()
-{
-    // Each lead byte's characters are measured a row at once: every one as wide as the
-    // font makes it on its own, whichever of the row was met first.
-    ReceivePane pane;
-    const GbkMetrics metrics(pane.font());
-    const QFontMetricsF font(pane.font());
-    int checked = 0;
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (int trail = 0xFE; trail >= 0x40; --trail) {
-            if (trail == 0x7F)
-                continue;
-            const char pair[2] = {char(lead), char(trail)};
-            const qreal expected = font.horizontalAdvance(Gbk::decode(QByteArray(pair, 2)));
-            const qreal measured = metrics.widths().wide(uchar(lead), uchar(trail));
-            QVERIFY2(qAbs(measured - expected) < 1e-3,
-                     qPrintable(QStringLiteral("%1%2: %3, the font says %4")
-                                    .arg(lead, 2, 16)
-                                    .arg(trail, 2, 16)
-                                    .arg(measured)
-                                    .arg(expected)));
-            ++checked;
-        }
-    }
-    QCOMPARE(checked, 126 * 190);
 }
 
 void TestReceivePane::lineCount_data()

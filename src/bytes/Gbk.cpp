@@ -17,16 +17,6 @@ QString decode(const QByteArray &bytes)
     return Gbk936::decode(bytes);
 }
 
-void decodeRow(uchar lead, const std::function<void(uchar trail, QStringView text)> &each)
-{
-    for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail == 0x7F)
-            continue;
-        const char pair[2] = {char(lead), char(trail)};
-        each(uchar(trail), Gbk936::decode(QByteArrayView(pair, 2)));
-    }
-}
-
 StreamDecoder::StreamDecoder() = default;
 
 QString StreamDecoder::decode(const QByteArray &piece)
@@ -68,19 +58,6 @@ QString decode(const QByteArray &bytes)
 {
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
-}
-
-void decodeRow(uchar lead, const std::function<void(uchar trail, QStringView text)> &each)
-{
-    // One converter for the row: opening one by name costs more than a pair's decoding.
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail == 0x7F)
-            continue;
-        const char pair[2] = {char(lead), char(trail)};
-        const QString text = decoder.decode(QByteArrayView(pair, 2));
-        each(uchar(trail), text);
-    }
 }
 
 StreamDecoder::StreamDecoder() : m_decoder("GBK")

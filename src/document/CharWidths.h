@@ -10,10 +10,8 @@
 // and the rows are wrapped from them without knowing any font.
 class CharWidths {
 public:
-    // Measures the double-byte characters of one lead byte, the first time one of them
-    // is needed: row[trail] for each trail byte. A font measures a row at once far
-    // faster than its characters one by one, and binary data meets every row at once.
-    using WideMeasure = std::function<void(uchar lead, float *row)>;
+    // Measures a double-byte character the first time it is needed.
+    using WideMeasure = std::function<qreal(uchar lead, uchar trail)>;
 
     CharWidths() : m_wide(size_t(1) << 16, -1.0f) {}
     CharWidths(const std::array<qreal, 256> &single, qreal tabStop, WideMeasure wide)
@@ -45,9 +43,9 @@ public:
     qreal widestPlain() const { return m_widestPlain; }
     qreal wide(uchar lead, uchar trail) const
     {
-        const float &w = m_wide[size_t(lead) << 8 | trail];
+        float &w = m_wide[size_t(lead) << 8 | trail];
         if (w < 0)
-            measureRow(lead);
+            w = m_measure ? float(m_measure(lead, trail)) : float(2 * m_single['M']);
         return w;
     }
     // Advance of a tab that starts at x: to the next tab stop.
@@ -58,17 +56,6 @@ public:
     }
 
 private:
-    void measureRow(uchar lead) const
-    {
-        float *row = m_wide.data() + (size_t(lead) << 8);
-        if (m_measure)
-            m_measure(lead, row);
-        for (int t = 0; t < 256; ++t) {
-            if (row[t] < 0)
-                row[t] = float(2 * m_single['M']);
-        }
-    }
-
     std::array<qreal, 256> m_single{};
     mutable std::vector<float> m_wide;
     WideMeasure m_measure;

@@ -17,13 +17,9 @@ GbkMetrics::GbkMetrics(const QFont &font) : m_metrics(font)
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const qreal tabStop = 8 * m_metrics.horizontalAdvance(letters) / letters.size();
     const QFontMetricsF metrics = m_metrics;
-    m_widths = CharWidths(single, tabStop, [metrics](uchar lead, float *row) {
-        Gbk::decodeRow(lead, [&](uchar trail, QStringView character) {
-            // One character's advance is what its string measures, without shaping it.
-            row[trail] =
-                float(character.size() == 1 ? metrics.horizontalAdvance(character[0])
-                                            : metrics.horizontalAdvance(character.toString()));
-        });
+    m_widths = CharWidths(single, tabStop, [metrics](uchar lead, uchar trail) {
+        const char pair[2] = {char(lead), char(trail)};
+        return metrics.horizontalAdvance(Gbk::decode(QByteArray(pair, 2)));
     });
     m_lineHeight = qMax<qreal>(1, qCeil(m_metrics.height()));
     m_ascent = m_metrics.ascent();
