@@ -3,6 +3,9 @@
 #   scripts/test.sh              into build/
 #   scripts/test.sh --sanitize   into build-asan/, with AddressSanitizer and
 #                                UndefinedBehaviorSanitizer; the first report fails the run
+#   scripts/test.sh --tsan       into build-tsan/, with ThreadSanitizer, against a Qt
+#                                built with it (scripts/tsan-qt.sh, cached); the first
+#                                report fails the run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +17,14 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize -j"$(nproc)"
   exec ctest --preset sanitize -j"$(nproc)"
+fi
+
+if [ "${1:-}" = "--tsan" ]; then
+  LARKSPAN_TSAN_QT=$(bash scripts/tsan-qt.sh)
+  export LARKSPAN_TSAN_QT
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j"$(nproc)"
+  exec ctest --preset tsan -j"$(nproc)"
 fi
 
 bash scripts/build.sh -DLARKSPAN_WERROR=ON

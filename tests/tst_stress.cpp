@@ -60,12 +60,13 @@ private slots:
 
 namespace {
 
-// AddressSanitizer keeps freed memory in quarantine, so the resident size tells
-// nothing about what the window holds there.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in quarantine, and ThreadSanitizer a shadow and
+// a history of the memory touched, so the resident size tells nothing about what the
+// window holds there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kResidentSizeTells = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kResidentSizeTells = false;
 #else
 constexpr bool kResidentSizeTells = true;
