@@ -13,18 +13,19 @@ cd "$(dirname "$0")/.."
 # systemd's own checker (systemd-analyze; nothing is started), which looks the unit's
 # manual page up with man.
 bash scripts/deps.sh clang-format systemd man-db
-if [ "${1:-}" = "--sanitize" ]; then
-  cmake --preset sanitize >/dev/null
-  cmake --build --preset sanitize -j"$(nproc)"
-  exec ctest --preset sanitize -j"$(nproc)"
-fi
-
-if [ "${1:-}" = "--tsan" ]; then
-  LARKSPAN_TSAN_QT=$(bash scripts/tsan-qt.sh)
-  export LARKSPAN_TSAN_QT
-  cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j"$(nproc)"
-  exec ctest --preset tsan -j"$(nproc)"
+preset=
+case "${1:-}" in
+  --sanitize) preset=sanitize ;;
+  --tsan)
+    preset=tsan
+    LARKSPAN_TSAN_QT=$(bash scripts/tsan-qt.sh)
+    export LARKSPAN_TSAN_QT
+    ;;
+esac
+if [ -n "$preset" ]; then
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)"
+  exec ctest --preset "$preset" -j"$(nproc)"
 fi
 
 bash scripts/build.sh -DLARKSPAN_WERROR=ON

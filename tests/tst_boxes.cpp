@@ -29,6 +29,17 @@ bool staysAt(const BridgeRig &rig, Side side, int count)
     return rig.log.of(Direction::In, side).size() == count;
 }
 
+// The bridge bound in the server role with two clients listed, its boxes held open.
+bool serverWithTwoClients(BridgeRig &rig, QTcpSocket *&first, QTcpSocket *&second)
+{
+    rig.alerts.holdBoxes = true;
+    if (!rig.bind(Role::Server))
+        return false;
+    first = rig.addClient();
+    second = rig.addClient();
+    return first && second;
+}
+
 } // namespace
 
 class TestBoxes : public QObject {
@@ -42,11 +53,9 @@ private slots:
 void TestBoxes::tcpArrivalWaitsForItsBox()
 {
     BridgeRig rig;
-    rig.alerts.holdBoxes = true;
-    QVERIFY2(rig.bind(Role::Server), rig.failure());
-    QTcpSocket *a = rig.addClient();
-    QTcpSocket *b = rig.addClient();
-    QVERIFY2(a && b, rig.failure());
+    QTcpSocket *a = nullptr;
+    QTcpSocket *b = nullptr;
+    QVERIFY2(serverWithTwoClients(rig, a, b), rig.failure());
     rig.settings.udpRemoteHost = QStringLiteral("255.255.255.255"); // refused: no broadcast
     rig.apply();
 
@@ -83,11 +92,9 @@ void TestBoxes::datagramWaitsForItsBox()
     // The first listed client refuses every write: each datagram's forwarding fails
     // there, and its box holds the listener, while the TCP side goes on.
     BridgeRig rig;
-    rig.alerts.holdBoxes = true;
-    QVERIFY2(rig.bind(Role::Server), rig.failure());
-    QTcpSocket *dead = rig.addClient();
-    QTcpSocket *alive = rig.addClient();
-    QVERIFY2(dead && alive, rig.failure());
+    QTcpSocket *dead = nullptr;
+    QTcpSocket *alive = nullptr;
+    QVERIFY2(serverWithTwoClients(rig, dead, alive), rig.failure());
     QTcpSocket *connection = rig.bridge->table().record(0).connection;
     QVERIFY(connection);
     QCOMPARE(connection->peerPort(), dead->localPort());

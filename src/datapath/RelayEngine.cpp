@@ -54,11 +54,11 @@ void RelayEngine::TCPClientRead()
 
 void RelayEngine::readTcp(QTcpSocket *socket, Role role)
 {
+    if (waitsForBox(socket))
+        return; // read on once its box is closed
     // Each chunk of at most one datagram's size is one arrival. Arrivals bound for
     // the UDP side gather in the buffer and leave together; each is shown and counted
     // once its datagram's fate is known, so a box still comes right after its own.
-    if (waitsForBox(socket))
-        return; // read on once its box is closed
     QPointer<QTcpSocket> guard(socket);
     const Connection path = Traffic::connectionOf(socket);
     std::array<QByteArrayView, kBatch> batch;
