@@ -8,7 +8,7 @@
 # LARKSPAN_TSAN_CACHE names the cache folder (default ~/.cache/larkspan-tsan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh ninja-build dpkg-dev libfontconfig-dev libfreetype-dev libicu-dev >&2
+bash scripts/deps.sh ninja-build libfontconfig-dev libfreetype-dev libicu-dev >&2
 cache=${LARKSPAN_TSAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/larkspan-tsan}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
